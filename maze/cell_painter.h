@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+namespace maze {
+
+enum class CellColour : std::uint8_t { Wall, Passage };
+
+// A rectangle in picture pixels; right and bottom are exclusive.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// Where a generation on the window's model shows its cells. The picture, a test
+// recorder and a painter that draws nothing all sit behind it.
+class CellPainter {
+public:
+    virtual ~CellPainter() = default;
+
+    // Shows cell (x, y) in `colour`. Called the moment the cell's state is set.
+    virtual void PaintCell(int x, int y, CellColour colour) = 0;
+
+    // Fills `rect`, clipped to the picture, with the passage colour and shows the
+    // result at once.
+    virtual void ClearPicture(const PixelRect& rect) = 0;
+};
+
+// Paints nothing, for runs where only the grid matters.
+class NullPainter final : public CellPainter {
+public:
+    void PaintCell(int, int, CellColour) override {}
+    void ClearPicture(const PixelRect&) override {}
+};
+
+}  // namespace maze

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace maze {
+
+// The corridor's current direction. `None` only before the first direction is ever
+// drawn; a drawn number 0..3 maps to Up, Down, Left, Right in this order.
+enum class TDirection : std::uint8_t { None, Up, Down, Left, Right };
+
+constexpr TDirection directionFromDraw(std::uint8_t directionNo) {
+    return static_cast<TDirection>(directionNo + 1u);
+}
+
+// "none", "up", "down", "left", "right".
+std::string_view directionName(TDirection direction);
+
+// The inverse of directionName; nullopt for any other text.
+std::optional<TDirection> directionFromName(std::string_view name);
+
+}  // namespace maze

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "maze/direction.h"
+
+namespace maze {
+
+// One cell position: column X (0 at the left) and row Y (0 at the top).
+struct TCell {
+    std::uint8_t X = 0;
+    std::uint8_t Y = 0;
+    friend bool operator==(const TCell&, const TCell&) = default;
+};
+
+// The window's maze model: a fixed 128 x 128 grid, the list of active cells and the
+// generation's settings and loop state, with the widths the window relies on (8-bit
+// coordinates, settings and attempt counter; 16-bit list count and indices). It
+// allocates nothing, so the window keeps one instance with static storage for the
+// whole process and reuses it for every run. A run only writes the bytes of its area
+// and of the start cell (1, 1); the rest of the grid keeps what earlier runs left.
+//
+// Sizes bigger than the grid are refused before a run starts (see Generate), so every
+// area lies inside the grid.
+struct MazeModel {
+    using Coord = std::uint8_t;
+    using Count = std::uint16_t;
+    using Cell = TCell;
+
+    static constexpr int kGridSide = 128;
+    static constexpr int kListCapacity = 65536;
+
+    // X-major: the byte of cell (X, Y) is CellGrid[X * 128 + Y]. 1 = wall, 0 = passage.
+    std::array<std::uint8_t, kGridSide * kGridSide> CellGrid{};
+    // 1-based: entries 1..CellCount are in use, entry 0 never is.
+    std::array<TCell, kListCapacity + 1> CellList{};
+    Count CellCount = 0;
+    Count CurrentIndex = 0;
+
+    // Survives from run to run: a run's first attempt may go on in the direction the
+    // previous run drew last.
+    TDirection Direction = TDirection::None;
+    std::uint8_t DirectionNo = 0;
+    std::uint8_t AttemptNo = 0;
+    bool Carved = false;
+    std::uint8_t PercentDraw = 0;
+
+    Coord LastColumn = 0;
+    Coord LastRow = 0;
+    std::uint8_t ContinuePercent = 0;
+    std::uint8_t SameDirectionPercent = 0;
+    // 0 means 256 attempts: the counter wraps before it can equal the limit.
+    std::uint8_t AttemptLimit = 0;
+    bool RandomCurrentMode = false;
+
+    std::uint8_t cellByte(int x, int y) const { return CellGrid[gridIndex(x, y)]; }
+    bool isWall(int x, int y) const { return CellGrid[gridIndex(x, y)] == 1; }
+    void setWall(int x, int y) { CellGrid[gridIndex(x, y)] = 1; }
+    void setPassage(int x, int y) { CellGrid[gridIndex(x, y)] = 0; }
+
+    // Walls on every cell of the area, columns 0..LastColumn and rows 0..LastRow.
+    void fillArea();
+
+    void clearList() { CellCount = 0; }
+    void appendCell(int x, int y) {
+        ++CellCount;
+        CellList[CellCount] = TCell{static_cast<Coord>(x), static_cast<Coord>(y)};
+    }
+    // Precondition: 1 <= index <= CellCount.
+    TCell cellAt(Count index) const { return CellList[index]; }
+
+    // Removes entry CurrentIndex; every later entry moves one place down, so the list
+    // keeps the order in which cells were appended.
+    void RemoveCell();
+
+private:
+    static std::size_t gridIndex(int x, int y) {
+        return static_cast<std::size_t>(x) * kGridSide + static_cast<std::size_t>(y);
+    }
+};
+
+}  // namespace maze
