@@ -17,7 +17,7 @@ struct PixelRect {
 // Where a generation on the window's model shows its cells. The picture, a test
 // recorder and a painter that draws nothing all sit behind it.
 class CellPainter {
-public:
+  public:
     virtual ~CellPainter() = default;
 
     // Shows cell (x, y) in `colour`. Called the moment the cell's state is set.
@@ -30,7 +30,7 @@ public:
 
 // Paints nothing, for runs where only the grid matters.
 class NullPainter final : public CellPainter {
-public:
+  public:
     void PaintCell(int, int, CellColour) override {}
     void ClearPicture(const PixelRect&) override {}
 };

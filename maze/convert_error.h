@@ -8,7 +8,7 @@ namespace maze {
 // A settings text that cannot be used: it is not an integer, or it gives a maze size
 // that does not fit. The message is complete and meant for the user as it stands.
 class EConvertError : public std::runtime_error {
-public:
+  public:
     explicit EConvertError(const std::string& message) : std::runtime_error(message) {}
 };
 

@@ -13,7 +13,8 @@ std::string_view directionName(TDirection direction) {
 
 std::optional<TDirection> directionFromName(std::string_view name) {
     for (std::size_t i = 0; i < kNames.size(); ++i) {
-        if (kNames[i] == name) return static_cast<TDirection>(i);
+        if (kNames[i] == name)
+            return static_cast<TDirection>(i);
     }
     return std::nullopt;
 }

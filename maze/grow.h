@@ -58,15 +58,15 @@ namespace detail {
 // attempts of a pass (a carve ends the pass), so each test is made at most once.
 template <class Model>
 class OpenDirections {
-public:
-    OpenDirections(const Model& model, int x, int y)
-        : model_(model), x_(x), y_(y) {}
+  public:
+    OpenDirections(const Model& model, int x, int y) : model_(model), x_(x), y_(y) {}
 
     bool open(TDirection direction) {
         const auto bit = static_cast<unsigned>(1u << static_cast<unsigned>(direction));
         if (!(known_ & bit)) {
             known_ |= bit;
-            if (corridorOpen(model_, x_, y_, direction)) open_ |= bit;
+            if (corridorOpen(model_, x_, y_, direction))
+                open_ |= bit;
         }
         return open_ & bit;
     }
@@ -74,12 +74,13 @@ public:
     // True when no direction can carve.
     bool none() {
         for (auto d : {TDirection::Up, TDirection::Down, TDirection::Left, TDirection::Right}) {
-            if (open(d)) return false;
+            if (open(d))
+                return false;
         }
         return true;
     }
 
-private:
+  private:
     const Model& model_;
     int x_;
     int y_;
@@ -95,7 +96,8 @@ void drawAttemptDirection(Model& model, ReferenceRandom& random) {
     } else {
         // The first attempt, or the one at which the counter wrapped to 0.
         model.PercentDraw = random.percent();
-        if (model.PercentDraw > model.SameDirectionPercent) ChooseDirection(model, random);
+        if (model.PercentDraw > model.SameDirectionPercent)
+            ChooseDirection(model, random);
     }
 }
 
@@ -172,11 +174,20 @@ void growMaze(Model& model, ReferenceRandom& random, Painter& painter) {
                 int tx = x;
                 int ty = y;
                 switch (model.Direction) {
-                    case TDirection::Up: --ty; break;
-                    case TDirection::Down: ++ty; break;
-                    case TDirection::Left: --tx; break;
-                    case TDirection::Right: ++tx; break;
-                    case TDirection::None: break;
+                    case TDirection::Up:
+                        --ty;
+                        break;
+                    case TDirection::Down:
+                        ++ty;
+                        break;
+                    case TDirection::Left:
+                        --tx;
+                        break;
+                    case TDirection::Right:
+                        ++tx;
+                        break;
+                    case TDirection::None:
+                        break;
                 }
                 model.Carved = true;
                 model.setPassage(tx, ty);
@@ -185,7 +196,8 @@ void growMaze(Model& model, ReferenceRandom& random, Painter& painter) {
             }
         } while (!model.Carved && model.AttemptNo != model.AttemptLimit);
 
-        if (!model.Carved) model.RemoveCell();
+        if (!model.Carved)
+            model.RemoveCell();
     }
 }
 

@@ -12,9 +12,12 @@ namespace {
 }
 
 int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -22,7 +25,8 @@ int hexDigitValue(char c) {
 
 std::int32_t parseInteger(std::string_view text) {
     std::size_t pos = 0;
-    while (pos < text.size() && text[pos] == ' ') ++pos;
+    while (pos < text.size() && text[pos] == ' ')
+        ++pos;
 
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
@@ -39,7 +43,8 @@ std::int32_t parseInteger(std::string_view text) {
         hex = true;
         rest.remove_prefix(2);
     }
-    if (rest.empty()) fail(text);
+    if (rest.empty())
+        fail(text);
 
     // Magnitudes are gathered in 64 bits; leading zeros never add to them, so any
     // number of them is accepted.
@@ -48,9 +53,12 @@ std::int32_t parseInteger(std::string_view text) {
         int significantDigits = 0;
         for (char c : rest) {
             const int digit = hexDigitValue(c);
-            if (digit < 0) fail(text);
-            if (magnitude != 0 || digit != 0) ++significantDigits;
-            if (significantDigits > 8) fail(text);
+            if (digit < 0)
+                fail(text);
+            if (magnitude != 0 || digit != 0)
+                ++significantDigits;
+            if (significantDigits > 8)
+                fail(text);
             magnitude = magnitude * 16u + static_cast<std::uint64_t>(digit);
         }
         const auto pattern = static_cast<std::uint32_t>(magnitude);
@@ -60,9 +68,11 @@ std::int32_t parseInteger(std::string_view text) {
 
     const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
     for (char c : rest) {
-        if (c < '0' || c > '9') fail(text);
+        if (c < '0' || c > '9')
+            fail(text);
         magnitude = magnitude * 10u + static_cast<std::uint64_t>(c - '0');
-        if (magnitude > limit) fail(text);
+        if (magnitude > limit)
+            fail(text);
     }
     const std::int64_t value =
         negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);

@@ -74,7 +74,7 @@ struct MazeModel {
     // keeps the order in which cells were appended.
     void RemoveCell();
 
-private:
+  private:
     static std::size_t gridIndex(int x, int y) {
         return static_cast<std::size_t>(x) * kGridSide + static_cast<std::size_t>(y);
     }

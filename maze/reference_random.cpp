@@ -13,7 +13,8 @@ RandomJump RandomJump::over(std::uint64_t draws) {
             result = {result.multiplier * step.multiplier,
                       result.increment * step.multiplier + step.increment};
         }
-        step = {step.multiplier * step.multiplier, step.increment * step.multiplier + step.increment};
+        step = {step.multiplier * step.multiplier,
+                step.increment * step.multiplier + step.increment};
         draws >>= 1;
     }
     return result;

@@ -19,7 +19,7 @@ struct RandomJump {
 };
 
 class ReferenceRandom {
-public:
+  public:
     static constexpr std::uint32_t kMultiplier = 134775813u;
 
     explicit ReferenceRandom(std::uint32_t seed) : state_(seed) {}
@@ -51,7 +51,7 @@ public:
     // Skips the draws that `jump` was built for, as if they had been made.
     void skip(const RandomJump& jump) { state_ = state_ * jump.multiplier + jump.increment; }
 
-private:
+  private:
     std::uint32_t state_;
 };
 

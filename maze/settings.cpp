@@ -10,8 +10,7 @@ std::uint32_t convertSize(std::string_view text, std::string_view axis, SizeRule
     prefix.append(text).append("' is not a valid maze ").append(axis).append(": ");
     if (rule.wrapsAt256) {
         // value - 1 on 32 bits with wrap-around, then cut to 8 bits.
-        const auto lastIndex =
-            static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) - 1u);
+        const auto lastIndex = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) - 1u);
         const std::uint32_t cells = lastIndex + 1u;
         if (cells > rule.maxCells) {
             throw EConvertError(prefix.append("it gives ")
@@ -23,8 +22,9 @@ std::uint32_t convertSize(std::string_view text, std::string_view axis, SizeRule
         return lastIndex;
     }
     if (value < 1 || static_cast<std::uint32_t>(value) > rule.maxCells) {
-        throw EConvertError(
-            prefix.append("it must be 1 to ").append(std::to_string(rule.maxCells)).append(" cells"));
+        throw EConvertError(prefix.append("it must be 1 to ")
+                                .append(std::to_string(rule.maxCells))
+                                .append(" cells"));
     }
     return static_cast<std::uint32_t>(value) - 1u;
 }

@@ -9,7 +9,8 @@ std::vector<std::string> gridRows(const MazeModel& model) {
     std::vector<std::string> rows;
     for (int y = 0; y <= model.LastRow; ++y) {
         std::string row;
-        for (int x = 0; x <= model.LastColumn; ++x) row += model.isWall(x, y) ? '#' : '.';
+        for (int x = 0; x <= model.LastColumn; ++x)
+            row += model.isWall(x, y) ? '#' : '.';
         rows.push_back(row);
     }
     return rows;
@@ -18,31 +19,44 @@ std::vector<std::string> gridRows(const MazeModel& model) {
 std::string structureFault(const std::vector<std::string>& rows) {
     const int height = static_cast<int>(rows.size());
     const int width = height == 0 ? 0 : static_cast<int>(rows[0].size());
-    auto at = [&](int x, int y) { return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]; };
-    auto where = [](int x, int y) { return " at (" + std::to_string(x) + ", " + std::to_string(y) + ")"; };
+    auto at = [&](int x, int y) {
+        return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+    };
+    auto where = [](int x, int y) {
+        return " at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    };
 
     int passages = 0;
     int links = 0;
     for (int y = 0; y < height; ++y) {
-        if (static_cast<int>(rows[static_cast<std::size_t>(y)].size()) != width) return "ragged rows";
+        if (static_cast<int>(rows[static_cast<std::size_t>(y)].size()) != width)
+            return "ragged rows";
         for (int x = 0; x < width; ++x) {
             const char c = at(x, y);
-            if (c != '#' && c != '.') return std::string("bad character") + where(x, y);
-            if (c == '#') continue;
+            if (c != '#' && c != '.')
+                return std::string("bad character") + where(x, y);
+            if (c == '#')
+                continue;
             ++passages;
             const bool border = x == 0 || y == 0 || x == width - 1 || y == height - 1;
-            if (border && !(x == 1 && y == 1)) return "passage on the border" + where(x, y);
-            if (x + 1 < width && at(x + 1, y) == '.') ++links;
-            if (y + 1 < height && at(x, y + 1) == '.') ++links;
+            if (border && !(x == 1 && y == 1))
+                return "passage on the border" + where(x, y);
+            if (x + 1 < width && at(x + 1, y) == '.')
+                ++links;
+            if (y + 1 < height && at(x, y + 1) == '.')
+                ++links;
             if (x + 1 < width && y + 1 < height && at(x + 1, y) == '.' && at(x, y + 1) == '.' &&
                 at(x + 1, y + 1) == '.') {
                 return "2 x 2 block of passages" + where(x, y);
             }
         }
     }
-    if (width > 1 && height > 1 && at(1, 1) != '.') return "start cell is not a passage";
-    if (passages == 0) return "";
-    if (links != passages - 1) return "passages do not form a tree";
+    if (width > 1 && height > 1 && at(1, 1) != '.')
+        return "start cell is not a passage";
+    if (passages == 0)
+        return "";
+    if (links != passages - 1)
+        return "passages do not form a tree";
 
     // Connected from the start cell.
     std::vector<char> seen(static_cast<std::size_t>(width * height), 0);
@@ -58,7 +72,8 @@ std::string structureFault(const std::vector<std::string>& rows) {
         for (int k = 0; k < 4; ++k) {
             const int nx = x + dx[k];
             const int ny = y + dy[k];
-            if (nx < 0 || ny < 0 || nx >= width || ny >= height || at(nx, ny) != '.') continue;
+            if (nx < 0 || ny < 0 || nx >= width || ny >= height || at(nx, ny) != '.')
+                continue;
             auto& mark = seen[static_cast<std::size_t>(ny * width + nx)];
             if (!mark) {
                 mark = 1;
@@ -66,7 +81,8 @@ std::string structureFault(const std::vector<std::string>& rows) {
             }
         }
     }
-    if (reached != passages) return "passages are not all connected to the start cell";
+    if (reached != passages)
+        return "passages are not all connected to the start cell";
     return "";
 }
 
