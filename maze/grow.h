@@ -11,6 +11,7 @@
 #include "maze/cell_painter.h"
 #include "maze/direction.h"
 #include "maze/reference_random.h"
+#include "maze/walls_around.h"
 
 namespace maze {
 
@@ -21,74 +22,60 @@ void ChooseDirection(Model& model, ReferenceRandom& random) {
     model.Direction = directionFromDraw(model.DirectionNo);
 }
 
-// The corridor test for one direction from cell (x, y): the bounds hold and the six
-// cells of the two rows (or columns) ahead are all walls. The bounds guarantee that
-// every cell read lies inside the area.
+constexpr std::uint32_t rowOfThree(int dy) {
+    return aroundBit(-1, dy) | aroundBit(0, dy) | aroundBit(1, dy);
+}
+constexpr std::uint32_t columnOfThree(int dx) {
+    return aroundBit(dx, -1) | aroundBit(dx, 0) | aroundBit(dx, 1);
+}
+
+// The six cells that must all be walls for a carve, per direction: the two rows (or
+// columns) ahead, three cells wide. The two cells beside the current cell across the
+// direction of travel are not among them.
+inline constexpr std::uint32_t kAheadUp = rowOfThree(-2) | rowOfThree(-1);
+inline constexpr std::uint32_t kAheadDown = rowOfThree(2) | rowOfThree(1);
+inline constexpr std::uint32_t kAheadLeft = columnOfThree(-2) | columnOfThree(-1);
+inline constexpr std::uint32_t kAheadRight = columnOfThree(2) | columnOfThree(1);
+
+constexpr unsigned directionBit(TDirection direction) {
+    return 1u << static_cast<unsigned>(direction);
+}
+
+// The corridor tests of cell (x, y) in all four directions, as a set of direction bits
+// (directionBit). A direction is open when its bounds hold and its six cells ahead are
+// walls; the bounds keep every cell looked at inside the area. The grid does not change
+// between the attempts of one current cell (a carve ends them), so a pass tests once.
 template <class Model>
-bool corridorOpen(const Model& model, int x, int y, TDirection direction) {
-    const int lastColumn = model.LastColumn;
-    const int lastRow = model.LastRow;
-    auto wall = [&](int cx, int cy) { return model.isWall(cx, cy); };
-    switch (direction) {
-        case TDirection::Up:
-            return 0 < x && x < lastColumn && y > 1 &&  //
-                   wall(x - 1, y - 2) && wall(x, y - 2) && wall(x + 1, y - 2) &&
-                   wall(x - 1, y - 1) && wall(x, y - 1) && wall(x + 1, y - 1);
-        case TDirection::Down:
-            return 0 < x && x < lastColumn && y < lastRow - 1 &&  //
-                   wall(x - 1, y + 2) && wall(x, y + 2) && wall(x + 1, y + 2) &&
-                   wall(x - 1, y + 1) && wall(x, y + 1) && wall(x + 1, y + 1);
-        case TDirection::Left:
-            return 0 < y && y < lastRow && x > 1 &&  //
-                   wall(x - 2, y - 1) && wall(x - 2, y) && wall(x - 2, y + 1) &&
-                   wall(x - 1, y - 1) && wall(x - 1, y) && wall(x - 1, y + 1);
-        case TDirection::Right:
-            return 0 < y && y < lastRow && x < lastColumn - 1 &&  //
-                   wall(x + 2, y - 1) && wall(x + 2, y) && wall(x + 2, y + 1) &&
-                   wall(x + 1, y - 1) && wall(x + 1, y) && wall(x + 1, y + 1);
-        case TDirection::None:
-            break;
-    }
-    return false;
+unsigned openDirections(const Model& model, int x, int y) {
+    const std::int64_t lastColumn = model.LastColumn;
+    const std::int64_t lastRow = model.LastRow;
+    // Signed, so a last index of 0 fails "down" and "right".
+    const bool acrossColumns = 0 < x && x < lastColumn;
+    const bool acrossRows = 0 < y && y < lastRow;
+    const bool up = acrossColumns && y > 1;
+    const bool down = acrossColumns && y < lastRow - 1;
+    const bool left = acrossRows && x > 1;
+    const bool right = acrossRows && x < lastColumn - 1;
+    if (!(up || down || left || right))
+        return 0;
+
+    const std::uint32_t walls = model.wallsAround(x, y);
+    auto clear = [walls](std::uint32_t ahead) { return (walls & ahead) == ahead; };
+    unsigned open = 0;
+    if (up && clear(kAheadUp))
+        open |= directionBit(TDirection::Up);
+    if (down && clear(kAheadDown))
+        open |= directionBit(TDirection::Down);
+    if (left && clear(kAheadLeft))
+        open |= directionBit(TDirection::Left);
+    if (right && clear(kAheadRight))
+        open |= directionBit(TDirection::Right);
+    return open;
 }
 
 namespace detail {
 
-// The four corridor tests of one current cell. The grid does not change between the
-// attempts of a pass (a carve ends the pass), so each test is made at most once.
-template <class Model>
-class OpenDirections {
-  public:
-    OpenDirections(const Model& model, int x, int y) : model_(model), x_(x), y_(y) {}
-
-    bool open(TDirection direction) {
-        const auto bit = static_cast<unsigned>(1u << static_cast<unsigned>(direction));
-        if (!(known_ & bit)) {
-            known_ |= bit;
-            if (corridorOpen(model_, x_, y_, direction))
-                open_ |= bit;
-        }
-        return open_ & bit;
-    }
-
-    // True when no direction can carve.
-    bool none() {
-        for (auto d : {TDirection::Up, TDirection::Down, TDirection::Left, TDirection::Right}) {
-            if (open(d))
-                return false;
-        }
-        return true;
-    }
-
-  private:
-    const Model& model_;
-    int x_;
-    int y_;
-    unsigned known_ = 1u;  // None is known, and never open.
-    unsigned open_ = 0u;
-};
-
-// The draws of attempt number `attemptNo` (after its increment) up to its direction.
+// The draws of attempt number AttemptNo (after its increment) up to its direction.
 template <class Model>
 void drawAttemptDirection(Model& model, ReferenceRandom& random) {
     if (model.AttemptNo > 1) {
@@ -144,14 +131,14 @@ void growMaze(Model& model, ReferenceRandom& random, Painter& painter) {
                                      : model.CellCount;
         }
 
-        const auto cell = model.cellAt(model.CurrentIndex);
+        const auto cell = model.currentCell();
         const int x = cell.X;
         const int y = cell.Y;
-        detail::OpenDirections<Model> directions(model, x, y);
+        const unsigned open = openDirections(model, x, y);
 
         model.AttemptNo = 0;
         model.Carved = false;
-        if (directions.none()) {
+        if (open == 0) {
             model.AttemptNo = 1;
             detail::drawAttemptDirection(model, random);
             if (plainDraws > 0) {
@@ -170,7 +157,7 @@ void growMaze(Model& model, ReferenceRandom& random, Painter& painter) {
         do {
             ++model.AttemptNo;
             detail::drawAttemptDirection(model, random);
-            if (directions.open(model.Direction)) {
+            if (open & directionBit(model.Direction)) {
                 int tx = x;
                 int ty = y;
                 switch (model.Direction) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "maze/walls_around.h"
+
 namespace maze {
 
 void MazeModel::fillArea() {
@@ -9,6 +11,20 @@ void MazeModel::fillArea() {
         std::fill_n(CellGrid.begin() + static_cast<std::ptrdiff_t>(gridIndex(x, 0)), LastRow + 1,
                     std::uint8_t{1});
     }
+}
+
+std::uint32_t MazeModel::wallsAround(int x, int y) const {
+    std::uint32_t walls = 0;
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            const int cx = x + dx;
+            const int cy = y + dy;
+            if (cx < 0 || cy < 0 || cx > LastColumn || cy > LastRow || !isWall(cx, cy))
+                continue;
+            walls |= aroundBit(dx, dy);
+        }
+    }
+    return walls;
 }
 
 void MazeModel::RemoveCell() {

@@ -67,8 +67,12 @@ struct MazeModel {
         ++CellCount;
         CellList[CellCount] = TCell{static_cast<Coord>(x), static_cast<Coord>(y)};
     }
-    // Precondition: 1 <= index <= CellCount.
-    TCell cellAt(Count index) const { return CellList[index]; }
+    // The entry at CurrentIndex. Precondition: 1 <= CurrentIndex <= CellCount.
+    TCell currentCell() const { return CellList[CurrentIndex]; }
+
+    // The walls around (x, y) as the generator's 5 x 5 window (see walls_around.h).
+    // Only cells inside the area are read; the others count as passages.
+    std::uint32_t wallsAround(int x, int y) const;
 
     // Removes entry CurrentIndex; every later entry moves one place down, so the list
     // keeps the order in which cells were appended.
