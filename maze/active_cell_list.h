@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace maze {
+
+// The list of active cells of a large maze, with the window model's semantics: cells are
+// appended at the end, the k-th entry is counted in append order among the entries still
+// there, and removing an entry keeps the order of the others. Instead of moving every
+// later entry down, a removed entry is only marked gone; a Fenwick tree over blocks of
+// 64 entries finds the k-th remaining one in O(log n), and entries gone at the end are
+// dropped so the last entry is found in O(1).
+//
+// Unindexed (the "last" mode, which only ever takes the last entry) it is a plain stack.
+class ActiveCellList {
+  public:
+    // Empties the list. `indexed` allows select() of any entry; `capacity` is the most
+    // entries the list will ever hold, reserved up front so the list never copies.
+    void reset(bool indexed, std::size_t capacity);
+
+    std::uint32_t size() const { return count_; }
+
+    void append(std::uint32_t value);
+
+    // The k-th remaining entry, 1-based, in append order, remembered for
+    // removeSelected(). Preconditions: 1 <= k <= size(); k == size() unless indexed.
+    std::uint32_t select(std::uint32_t k);
+
+    // Removes the entry of the last select().
+    void removeSelected();
+
+  private:
+    static constexpr std::size_t kBlockBits = 64;
+
+    std::uint32_t blockCount(std::size_t block) const;
+    void pushBlock();
+    void popBlock();
+
+    bool indexed_ = false;
+    std::uint32_t count_ = 0;
+    std::size_t selected_ = 0;
+    // Every entry ever appended and not yet dropped; the last one is always present.
+    std::vector<std::uint32_t> entries_;
+    // Indexed only: one bit per entry of entries_, set while the entry is present.
+    std::vector<std::uint64_t> present_;
+    // Indexed only: 1-based Fenwick tree of present counts over the complete blocks
+    // of 64 entries; the last, incomplete block is counted from its bits.
+    std::vector<std::uint32_t> tree_;
+};
+
+}  // namespace maze

@@ -1,0 +1,130 @@
+#include "maze/large_maze.h"
+
+#include <array>
+#include <cstring>
+
+#include "maze/grow.h"
+#include "maze/reference_random.h"
+
+namespace maze {
+namespace {
+
+// Tells the progress callback about every 2^20 carved cells; the count check is all
+// the hot path pays.
+class CarveCounter {
+  public:
+    explicit CarveCounter(const LargeMaze::ProgressCallback& callback) : callback_(callback) {}
+
+    void PaintCell(int, int, CellColour) {
+        if (++carved_ == nextReport_) {
+            nextReport_ += kInterval;
+            if (callback_)
+                callback_(carved_);
+        }
+    }
+
+  private:
+    static constexpr std::uint64_t kInterval = std::uint64_t{1} << 20;
+    const LargeMaze::ProgressCallback& callback_;
+    std::uint64_t carved_ = 0;
+    std::uint64_t nextReport_ = kInterval;
+};
+
+std::uint64_t loadBits(const std::uint64_t* words, std::size_t bit) {
+    // An unaligned 8-byte load from the byte that holds `bit`; the grid's last word is
+    // padding, so the load stays inside it.
+    std::uint64_t value;
+    std::memcpy(&value, reinterpret_cast<const unsigned char*>(words) + bit / 8, sizeof value);
+    return value >> (bit % 8);
+}
+
+// The eight characters of eight cells, for every byte of the grid.
+const std::array<std::array<char, 8>, 256>& byteText() {
+    static const auto table = [] {
+        std::array<std::array<char, 8>, 256> t{};
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            for (unsigned bit = 0; bit < 8; ++bit)
+                t[byte][bit] = (byte >> bit & 1u) ? '#' : '.';
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+std::uint64_t LargeMaze::bytesFor(std::uint32_t columns, std::uint32_t rows) {
+    const std::uint64_t strideBits = (columns + 2 * kMargin + 63) / 64 * 64;
+    const std::uint64_t gridBytes = (rows + 2 * kMargin) * strideBits / 8 + 8;
+    const std::uint64_t cells = std::uint64_t{columns} * rows;
+    // A list entry, its presence bit and its share of the tree, for every cell.
+    const std::uint64_t listBytes = cells * 4 + cells / 8 + cells / 16 + 64;
+    return gridBytes + listBytes;
+}
+
+void LargeMaze::allocate() {
+    strideBits_ = (columns() + 2 * kMargin + 63) / 64 * 64;
+    const std::size_t words = (rows() + 2 * kMargin) * strideBits_ / 64 + 1;
+    grid_.assign(words, 0u);
+    grid_.shrink_to_fit();
+}
+
+void LargeMaze::fillArea() {
+    for (std::uint32_t y = 0; y < rows(); ++y) {
+        const std::size_t first = bitIndex(0, y);
+        const std::size_t end = first + columns();
+        std::size_t bit = first;
+        while (bit < end && bit % 64 != 0) {
+            grid_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+            ++bit;
+        }
+        while (bit + 64 <= end) {
+            grid_[bit / 64] = ~std::uint64_t{0};
+            bit += 64;
+        }
+        while (bit < end) {
+            grid_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+            ++bit;
+        }
+    }
+}
+
+std::uint32_t LargeMaze::wallsAround(int x, int y) const {
+    // Row y + dy of the window starts at column x - 2, which is bit x of the padded row.
+    std::uint32_t walls = 0;
+    std::size_t bit = static_cast<std::size_t>(y) * strideBits_ + static_cast<std::size_t>(x);
+    for (unsigned row = 0; row < 5; ++row, bit += strideBits_) {
+        walls |= static_cast<std::uint32_t>(loadBits(grid_.data(), bit) & 0x1Fu) << (row * 5);
+    }
+    return walls;
+}
+
+void LargeMaze::clearList() {
+    CellCount = 0;
+    list_.reset(RandomCurrentMode, std::size_t{columns()} * rows() + 1);
+}
+
+void LargeMaze::rowText(std::uint32_t y, char* out) const {
+    const auto& table = byteText();
+    std::size_t bit = bitIndex(0, y);
+    std::uint32_t x = 0;
+    for (; x + 56 <= columns(); x += 56, bit += 56) {
+        std::uint64_t bits = loadBits(grid_.data(), bit);
+        for (int byte = 0; byte < 7; ++byte, bits >>= 8) {
+            std::memcpy(out + x + 8 * byte, table[bits & 0xFFu].data(), 8);
+        }
+    }
+    for (; x < columns(); ++x, ++bit)
+        out[x] = (grid_[bit / 64] >> (bit % 64) & 1u) ? '#' : '.';
+}
+
+void LargeMaze::generate(const SettingsTexts& texts, std::uint32_t seed,
+                         const ProgressCallback& progress) {
+    ReferenceRandom random(seed);
+    convertSettings(*this, texts, kSizeRule);
+    allocate();
+    CarveCounter counter(progress);
+    growMaze(*this, random, counter);
+}
+
+}  // namespace maze

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "maze/active_cell_list.h"
+#include "maze/cell_painter.h"
+#include "maze/direction.h"
+#include "maze/settings.h"
+
+namespace maze {
+
+// A maze storage for areas far beyond the window's 128 x 128 grid: a grid of one bit a
+// cell and a list of active cells that finds and removes its k-th entry in O(log n).
+// It runs the same growing algorithm as the window's model, with 32-bit coordinates,
+// list count and indices in place of the window's 8 and 16 bits; the attempt counter
+// and the three 8-bit settings keep their width. For sizes that fit the window's grid,
+// it gives the window's maze and final Direction exactly.
+class LargeMaze {
+  public:
+    using Coord = std::uint32_t;
+    using Count = std::uint32_t;
+    struct Cell {
+        std::uint32_t X;
+        std::uint32_t Y;
+    };
+
+    // The most cells a side may have.
+    static constexpr std::uint32_t kMaxSide = 32768;
+    static constexpr SizeRule kSizeRule{false, kMaxSide};
+
+    // Generation settings and loop state, as in the window's model.
+    Count CellCount = 0;
+    Count CurrentIndex = 0;
+    TDirection Direction = TDirection::None;
+    std::uint8_t DirectionNo = 0;
+    std::uint8_t AttemptNo = 0;
+    bool Carved = false;
+    std::uint8_t PercentDraw = 0;
+    Coord LastColumn = 0;
+    Coord LastRow = 0;
+    std::uint8_t ContinuePercent = 0;
+    std::uint8_t SameDirectionPercent = 0;
+    std::uint8_t AttemptLimit = 0;
+    bool RandomCurrentMode = false;
+
+    // Called now and then while a run carves, with the number of cells carved so far.
+    using ProgressCallback = std::function<void(std::uint64_t carved)>;
+
+    // One run: seed the reference generator with `seed`, convert the five texts (sizes
+    // are plain cell counts, 1 to kMaxSide), make room for the area, fill it with walls
+    // and grow the corridors. RandomCurrentMode and Direction are taken as they are.
+    // `progress`, when set, is called about every million carved cells.
+    // Throws EConvertError for a text that does not convert or a size out of range
+    // (nothing is allocated then), std::bad_alloc when the area cannot be held.
+    void generate(const SettingsTexts& texts, std::uint32_t seed,
+                  const ProgressCallback& progress = {});
+
+    std::uint32_t columns() const { return LastColumn + 1u; }
+    std::uint32_t rows() const { return LastRow + 1u; }
+
+    // Bytes the storage takes for an area of this size at the most, list included.
+    static std::uint64_t bytesFor(std::uint32_t columns, std::uint32_t rows);
+
+    bool isWall(std::int64_t x, std::int64_t y) const {
+        const std::size_t bit = bitIndex(x, y);
+        return grid_[bit / 64] >> (bit % 64) & 1u;
+    }
+
+    // Writes row `y` of the area as text, '#' for a wall and '.' for a passage, into
+    // out[0 .. columns()).
+    void rowText(std::uint32_t y, char* out) const;
+
+    // Storage operations of the growing algorithm.
+    void fillArea();
+    void setPassage(std::int64_t x, std::int64_t y) {
+        const std::size_t bit = bitIndex(x, y);
+        grid_[bit / 64] &= ~(std::uint64_t{1} << (bit % 64));
+    }
+    std::uint32_t wallsAround(int x, int y) const;
+    void clearList();
+    void appendCell(std::int64_t x, std::int64_t y) {
+        list_.append(static_cast<std::uint32_t>(y) << 16 | static_cast<std::uint32_t>(x));
+        ++CellCount;
+    }
+    Cell currentCell() {
+        const std::uint32_t packed = list_.select(CurrentIndex);
+        return {packed & 0xFFFFu, packed >> 16};
+    }
+    void RemoveCell() {
+        list_.removeSelected();
+        --CellCount;
+    }
+
+  private:
+    // Two columns and two rows of margin on every side, so the 5 x 5 window around any
+    // cell of the area can be read without a bounds test; margins stay clear.
+    static constexpr std::size_t kMargin = 2;
+
+    std::size_t bitIndex(std::int64_t x, std::int64_t y) const {
+        return (static_cast<std::size_t>(y) + kMargin) * strideBits_ + static_cast<std::size_t>(x) +
+               kMargin;
+    }
+    void allocate();
+
+    std::size_t strideBits_ = 0;
+    std::vector<std::uint64_t> grid_;
+    ActiveCellList list_;
+};
+
+}  // namespace maze
