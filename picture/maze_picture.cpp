@@ -1,0 +1,43 @@
+#include "picture/maze_picture.h"
+
+#include <algorithm>
+
+namespace picture {
+
+void MazePicture::createIfMissing() {
+    if (exists())
+        return;
+    image_ = QImage(kSide, kSide, QImage::Format_RGB32);
+    image_.fill(kPassage);
+}
+
+void MazePicture::PaintCell(int x, int y, maze::CellColour colour) {
+    createIfMissing();
+    const QRgb value = colour == maze::CellColour::Wall ? kWall : kPassage;
+    const int left = x * kCellSide;
+    const int top = y * kCellSide;
+    // A run paints every cell of its area at least once, 8192 of them for the default
+    // maze, so the rows are written directly rather than pixel by pixel.
+    for (int row = top; row < top + kCellSide; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(row)) + left;
+        std::fill_n(line, kCellSide, value);
+    }
+}
+
+void MazePicture::ClearPicture(const maze::PixelRect& rect) {
+    createIfMissing();
+    const int left = std::max(rect.left, 0);
+    const int top = std::max(rect.top, 0);
+    const int right = std::min(rect.right, kSide);
+    const int bottom = std::min(rect.bottom, kSide);
+    if (left < right) {
+        for (int row = top; row < bottom; ++row) {
+            auto* line = reinterpret_cast<QRgb*>(image_.scanLine(row));
+            std::fill(line + left, line + right, kPassage);
+        }
+    }
+    if (showNow_)
+        showNow_();
+}
+
+}  // namespace picture
