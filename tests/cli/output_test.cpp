@@ -1,0 +1,226 @@
+// What mazegen-cli writes when it succeeds: the reference mazes as text and as PNG,
+// the defaults, seeds, files, help and version.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "support/maze_checks.h"
+#include "support/reference_maze.h"
+#include "tool_process.h"
+
+namespace cli::testing {
+namespace {
+
+using maze::testing::ReferenceMaze;
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The run's settings as arguments, each value either after a space or after '='.
+QStringList referenceArguments(const ReferenceMaze& reference, bool withEquals) {
+    const std::vector<std::pair<QString, QString>> options = {
+        {"--length", q(reference.texts.length)},
+        {"--width", q(reference.texts.width)},
+        {"--continue", q(reference.texts.continuePercent)},
+        {"--same-direction", q(reference.texts.sameDirectionPercent)},
+        {"--attempts", q(reference.texts.attemptLimit)},
+        {"--mode", reference.randomMode ? "random" : "last"},
+        {"--seed", QString::number(reference.seed)},
+        {"--direction", q(std::string(maze::directionName(reference.startDirection)))},
+    };
+    QStringList arguments;
+    for (const auto& [name, value] : options) {
+        if (withEquals)
+            arguments << name + '=' + value;
+        else
+            arguments << name << value;
+    }
+    return arguments;
+}
+
+unsigned permissions(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return status.st_mode & 07777u;
+}
+
+const std::vector<ReferenceMaze>& referenceMazes() {
+    static const std::vector<ReferenceMaze> mazes = maze::testing::loadReferenceMazes();
+    return mazes;
+}
+
+const ReferenceMaze& referenceMaze(const std::string& name) {
+    for (const ReferenceMaze& maze : referenceMazes()) {
+        if (maze.name == name)
+            return maze;
+    }
+    throw std::runtime_error("no reference maze " + name);
+}
+
+std::vector<std::string> referenceNames() {
+    std::vector<std::string> names;
+    for (const ReferenceMaze& maze : referenceMazes())
+        names.push_back(maze.name);
+    return names;
+}
+
+// Parameter: the reference's name.
+class ReferenceMazeThroughTool : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ReferenceMazeThroughTool, TextIsTheExpectedGrid) {
+    const ReferenceMaze& reference = referenceMaze(GetParam());
+    const ToolRun run = runTool(referenceArguments(reference, false));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err.toStdString(), "");
+    EXPECT_EQ(run.out.toStdString(), joinedRows(reference.rows).toStdString());
+}
+
+TEST_P(ReferenceMazeThroughTool, PngFileShowsTheGridAndTellsHowToMakeIt) {
+    const ReferenceMaze& reference = referenceMaze(GetParam());
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("maze.png");
+    const ToolRun run = runTool(referenceArguments(reference, true) << "--format=png"
+                                                                    << "--cell-size=3"
+                                                                    << "--output=" + path);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err.toStdString(), "");
+    EXPECT_EQ(run.out.toStdString(), "");
+    EXPECT_EQ(folderContents(folder.path()).keys(), QStringList{"maze.png"});
+
+    const QImage image(path, "PNG");
+    EXPECT_EQ(pictureFault(image, reference.rows, 3), "");
+    EXPECT_EQ(image.text("length").toStdString(), reference.texts.length);
+    EXPECT_EQ(image.text("width").toStdString(), reference.texts.width);
+    EXPECT_EQ(image.text("continue").toStdString(), reference.texts.continuePercent);
+    EXPECT_EQ(image.text("same-direction").toStdString(), reference.texts.sameDirectionPercent);
+    EXPECT_EQ(image.text("attempts").toStdString(), reference.texts.attemptLimit);
+    EXPECT_EQ(image.text("mode"), reference.randomMode ? "random" : "last");
+    EXPECT_EQ(image.text("seed"), QString::number(reference.seed));
+    EXPECT_EQ(image.text("direction").toStdString(), maze::directionName(reference.startDirection));
+    EXPECT_EQ(image.text("end-direction").toStdString(),
+              maze::directionName(reference.endDirection));
+}
+
+// Test names may hold letters, digits and '_' only.
+std::string referenceName(const ::testing::TestParamInfo<std::string>& param) {
+    std::string name = param.param;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ReferenceMazeThroughTool, ::testing::ValuesIn(referenceNames()),
+                         referenceName);
+
+// The defaults reference is the window's defaults with seed 1, so a run given nothing
+// but the seed must make it.
+TEST(ToolDefaults, AreTheWindowsSettingsAndFourPixelCells) {
+    const ReferenceMaze& reference = referenceMaze("01-defaults-last");
+    ASSERT_EQ(reference.texts.length, "128");
+    ASSERT_EQ(reference.seed, 1u);
+
+    const ToolRun text = runTool({"--seed", "1"});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.out.toStdString(), joinedRows(reference.rows).toStdString());
+
+    const ToolRun png = runTool({"--seed", "1", "--format", "png"});
+    EXPECT_EQ(png.exitCode, 0);
+    EXPECT_EQ(png.err.toStdString(), "");
+    const QImage image = QImage::fromData(png.out, "PNG");
+    EXPECT_EQ(pictureFault(image, reference.rows, 4), "");
+    EXPECT_EQ(image.depth(), 1) << "a two-colour picture is stored with one bit per pixel";
+    const std::vector<std::pair<QString, QString>> chunks = {
+        {"length", "128"},  {"width", "64"},  {"continue", "50"},    {"same-direction", "30"},
+        {"attempts", "10"}, {"mode", "last"}, {"direction", "none"}, {"seed", "1"},
+    };
+    for (const auto& [key, value] : chunks)
+        EXPECT_EQ(image.text(key), value) << key.toStdString();
+}
+
+TEST(ToolSeed, FromTheClockIsPrintedAndMakesTheSameMazeAgain) {
+    const QStringList settings = {"--length", "40", "--width", "30", "--mode", "random"};
+    const ToolRun unseeded = runTool(settings);
+    EXPECT_EQ(unseeded.exitCode, 0);
+    const auto match =
+        QRegularExpression("\\Aseed: (\\d+)\n\\z").match(QString::fromUtf8(unseeded.err));
+    ASSERT_TRUE(match.hasMatch()) << unseeded.err.toStdString();
+    std::vector<std::string> rows;
+    for (const QByteArray& row : unseeded.out.split('\n'))
+        rows.push_back(row.toStdString());
+    ASSERT_EQ(rows.back(), "") << "the last row must end in a newline";
+    rows.pop_back();
+    EXPECT_EQ(rows.size(), 30u);
+    EXPECT_EQ(maze::testing::structureFault(rows), "");
+
+    const ToolRun again = runTool(QStringList(settings) << "--seed" << match.captured(1));
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.err.toStdString(), "") << "an explicit seed is not printed";
+    EXPECT_EQ(again.out.toStdString(), unseeded.out.toStdString());
+}
+
+TEST(ToolOutputFile, ReplacesTheFileWithWhatStandardOutputWouldShow) {
+    const QStringList settings = {"--length", "17", "--width", "9", "--seed", "99"};
+    const ToolRun toStandardOutput = runTool(settings);
+    ASSERT_EQ(toStandardOutput.exitCode, 0);
+    EXPECT_EQ(runTool(QStringList(settings) << "--output"
+                                            << "-")
+                  .out,
+              toStandardOutput.out)
+        << "'-' names standard output";
+
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("maze.txt");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older maze\n");
+    old.close();
+    ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+
+    ToolRun run = runTool(QStringList(settings) << "--output" << path);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.toStdString(), "");
+    EXPECT_EQ(run.err.toStdString(), "");
+    EXPECT_EQ(folderContents(folder.path()),
+              (QMap<QString, QByteArray>{{"maze.txt", toStandardOutput.out}}));
+    EXPECT_EQ(permissions(path), 0604u) << "a replaced file keeps its permissions";
+
+    // A new file gets the permissions the umask leaves, as with any other program.
+    const QString fresh = folder.filePath("new.txt");
+    run = runTool(QStringList(settings) << "--output" << fresh, {[] { ::umask(027); }, {}});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(permissions(fresh), 0640u);
+}
+
+TEST(ToolHelp, IsPrintedAsTheReadmeShowsIt) {
+    const ToolRun help = runTool({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err.toStdString(), "");
+    ASSERT_TRUE(help.out.startsWith("Usage: mazegen-cli [--length TEXT]"))
+        << help.out.toStdString();
+    EXPECT_EQ(runTool({"-h"}).out, help.out);
+
+    QFile readme(QStringLiteral(MAZEGEN_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(readme.readAll().contains("```text\n" + help.out + "```\n"))
+        << "README.md must show the current --help output in a text block";
+}
+
+TEST(ToolVersion, IsTheProjectVersion) {
+    const ToolRun version = runTool({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.toStdString(), "mazegen-cli " MAZEGEN_VERSION "\n");
+    EXPECT_EQ(version.err.toStdString(), "");
+}
+
+}  // namespace
+}  // namespace cli::testing
