@@ -1,5 +1,6 @@
 #include "maze/active_cell_list.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace maze {
@@ -9,21 +10,48 @@ std::size_t lowestBit(std::size_t i) {
     return i & (~i + 1);
 }
 
+// The counting and the search below lean on popcount; where the processor has the
+// instruction, a copy built for it is picked when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define MAZE_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define MAZE_POPCOUNT_CLONES
+#endif
+
 // Position (0..63) of the r-th set bit of `word`, 1-based. Precondition: r <= popcount.
-unsigned selectInWord(std::uint64_t word, unsigned r) {
+inline unsigned selectInWord(std::uint64_t word, unsigned r) {
     unsigned base = 0;
     for (unsigned width = 32; width != 0; width >>= 1) {
         const std::uint64_t low = word & ((std::uint64_t{1} << width) - 1u);
         const auto lowCount = static_cast<unsigned>(std::popcount(low));
-        if (r > lowCount) {
-            r -= lowCount;
-            word >>= width;
-            base += width;
-        } else {
-            word = low;
-        }
+        const bool above = r > lowCount;
+        r -= above ? lowCount : 0u;
+        word = above ? word >> width : low;
+        base += above ? width : 0u;
     }
     return base;
+}
+
+MAZE_POPCOUNT_CLONES
+std::uint32_t countBits(const std::uint64_t* words, std::size_t count) {
+    std::uint32_t bits = 0;
+    for (std::size_t w = 0; w < count; ++w)
+        bits += static_cast<std::uint32_t>(std::popcount(words[w]));
+    return bits;
+}
+
+// Position of the r-th (1-based) set bit from the start of `words`. Precondition: the
+// words hold at least r set bits.
+MAZE_POPCOUNT_CLONES
+std::size_t selectBit(const std::uint64_t* words, std::uint32_t r) {
+    std::size_t w = 0;
+    for (;; ++w) {
+        const auto inWord = static_cast<std::uint32_t>(std::popcount(words[w]));
+        if (r <= inWord)
+            break;
+        r -= inWord;
+    }
+    return w * 64 + selectInWord(words[w], r);
 }
 
 }  // namespace
@@ -32,31 +60,38 @@ void ActiveCellList::reset(bool indexed, std::size_t capacity) {
     indexed_ = indexed;
     count_ = 0;
     selected_ = 0;
-    entries_.clear();
-    entries_.reserve(capacity);
-    present_.clear();
-    tree_.assign(1, 0u);  // node 0 is unused
+    completeBlocks_ = 0;
+    entries_.reset(capacity);
     if (indexed) {
-        present_.reserve(capacity / kBlockBits + 1);
-        tree_.reserve(capacity / kBlockBits + 2);
+        present_.reset(capacity / kWordBits + 1);
+        const std::size_t nodes = std::bit_ceil(capacity / kBlockEntries + 2);
+        tree_.reset(nodes, nodes);
+        std::fill_n(tree_.data(), nodes, kNoNode);
+    } else {
+        present_ = {};
+        tree_ = {};
     }
 }
 
 std::uint32_t ActiveCellList::blockCount(std::size_t block) const {
-    return static_cast<std::uint32_t>(std::popcount(present_[block]));
+    return countBits(present_.data() + block * kBlockWords, kBlockWords);
+}
+
+std::size_t ActiveCellList::selectInBlock(std::size_t block, std::uint32_t r) const {
+    return block * kBlockEntries + selectBit(present_.data() + block * kBlockWords, r);
 }
 
 void ActiveCellList::pushBlock() {
     // Node i covers blocks (i - lowbit(i), i]: its own block plus the nodes below it.
-    const std::size_t i = tree_.size();
+    const std::size_t i = ++completeBlocks_;
     std::uint32_t sum = blockCount(i - 1);
     for (std::size_t j = i - 1; j > i - lowestBit(i); j -= lowestBit(j))
         sum += tree_[j];
-    tree_.push_back(sum);
+    tree_[i] = sum;
 }
 
 void ActiveCellList::popBlock() {
-    tree_.pop_back();
+    tree_[completeBlocks_--] = kNoNode;
 }
 
 void ActiveCellList::append(std::uint32_t value) {
@@ -65,10 +100,10 @@ void ActiveCellList::append(std::uint32_t value) {
     ++count_;
     if (!indexed_)
         return;
-    if (position % kBlockBits == 0)
+    if (position % kWordBits == 0)
         present_.push_back(0);
-    present_[position / kBlockBits] |= std::uint64_t{1} << (position % kBlockBits);
-    if ((position + 1) % kBlockBits == 0)
+    present_[position / kWordBits] |= std::uint64_t{1} << (position % kWordBits);
+    if ((position + 1) % kBlockEntries == 0)
         pushBlock();
 }
 
@@ -77,20 +112,18 @@ std::uint32_t ActiveCellList::select(std::uint32_t k) {
         selected_ = entries_.size() - 1;
         return entries_.back();
     }
-    // Descend the tree over the complete blocks.
-    const std::size_t nodes = tree_.size() - 1;
+    // Find how many complete blocks hold fewer than k entries: the k-th is in the
+    // block after them, which may be the incomplete last one.
     std::size_t block = 0;
     std::uint32_t rest = k;
-    for (std::size_t step = std::bit_floor(nodes | 1u); step != 0; step >>= 1) {
-        const std::size_t next = block + step;
-        if (next <= nodes && tree_[next] < rest) {
-            block = next;
-            rest -= tree_[next];
-        }
+    // Branch-free: each step goes either way with even odds.
+    for (std::size_t step = tree_.size() / 2; step != 0; step >>= 1) {
+        const std::uint32_t below = tree_[block + step];
+        const std::uint32_t take = 0u - static_cast<std::uint32_t>(below < rest);
+        block += step & (std::size_t{0} - (take & 1u));
+        rest -= below & take;
     }
-    // `block` complete blocks hold fewer than k entries; the k-th is in block `block`,
-    // which may be the incomplete last one.
-    selected_ = block * kBlockBits + selectInWord(present_[block], rest);
+    selected_ = selectInBlock(block, rest);
     return entries_[selected_];
 }
 
@@ -100,25 +133,21 @@ void ActiveCellList::removeSelected() {
         entries_.pop_back();
         return;
     }
-    const std::size_t block = selected_ / kBlockBits;
-    present_[block] &= ~(std::uint64_t{1} << (selected_ % kBlockBits));
-    if (block + 1 < tree_.size()) {
-        for (std::size_t i = block + 1; i < tree_.size(); i += lowestBit(i))
-            --tree_[i];
+    present_[selected_ / kWordBits] &= ~(std::uint64_t{1} << (selected_ % kWordBits));
+    for (std::size_t i = selected_ / kBlockEntries + 1; i <= completeBlocks_; i += lowestBit(i)) {
+        --tree_[i];
     }
     if (selected_ + 1 != entries_.size())
         return;
 
     // The last entry went: drop it and every gone entry before it, so the last entry
     // is present again.
-    while (!entries_.empty()) {
+    while (!entries_.empty() && !isPresent(entries_.size() - 1)) {
         const std::size_t last = entries_.size() - 1;
-        if (present_[last / kBlockBits] >> (last % kBlockBits) & 1u)
-            break;
-        if ((last + 1) % kBlockBits == 0)
+        if ((last + 1) % kBlockEntries == 0)
             popBlock();
         entries_.pop_back();
-        if (last % kBlockBits == 0)
+        if (last % kWordBits == 0)
             present_.pop_back();
     }
 }

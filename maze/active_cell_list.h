@@ -2,7 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "maze/reserved_array.h"
 
 namespace maze {
 
@@ -10,8 +11,8 @@ namespace maze {
 // appended at the end, the k-th entry is counted in append order among the entries still
 // there, and removing an entry keeps the order of the others. Instead of moving every
 // later entry down, a removed entry is only marked gone; a Fenwick tree over blocks of
-// 64 entries finds the k-th remaining one in O(log n), and entries gone at the end are
-// dropped so the last entry is found in O(1).
+// 512 entries (one cache line of presence bits) finds the k-th remaining one in
+// O(log n), and entries gone at the end are dropped so the last entry is found in O(1).
 //
 // Unindexed (the "last" mode, which only ever takes the last entry) it is a plain stack.
 class ActiveCellList {
@@ -32,9 +33,18 @@ class ActiveCellList {
     void removeSelected();
 
   private:
-    static constexpr std::size_t kBlockBits = 64;
+    static constexpr std::size_t kWordBits = 64;
+    static constexpr std::size_t kBlockWords = 8;
+    static constexpr std::size_t kBlockEntries = kWordBits * kBlockWords;
+    // Tree nodes past the complete blocks hold this, so a descent never enters them.
+    static constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
 
+    bool isPresent(std::size_t entry) const {
+        return present_[entry / kWordBits] >> (entry % kWordBits) & 1u;
+    }
     std::uint32_t blockCount(std::size_t block) const;
+    // Position of the r-th (1-based) present entry counting from the start of `block`.
+    std::size_t selectInBlock(std::size_t block, std::uint32_t r) const;
     void pushBlock();
     void popBlock();
 
@@ -42,12 +52,14 @@ class ActiveCellList {
     std::uint32_t count_ = 0;
     std::size_t selected_ = 0;
     // Every entry ever appended and not yet dropped; the last one is always present.
-    std::vector<std::uint32_t> entries_;
+    ReservedArray<std::uint32_t> entries_;
     // Indexed only: one bit per entry of entries_, set while the entry is present.
-    std::vector<std::uint64_t> present_;
-    // Indexed only: 1-based Fenwick tree of present counts over the complete blocks
-    // of 64 entries; the last, incomplete block is counted from its bits.
-    std::vector<std::uint32_t> tree_;
+    ReservedArray<std::uint64_t> present_;
+    // Indexed only: 1-based Fenwick tree of present counts over the complete blocks;
+    // the last, incomplete block is counted from its bits. Its size is a power of two
+    // large enough for every block, so a descent needs no bounds test.
+    ReservedArray<std::uint32_t> tree_;
+    std::size_t completeBlocks_ = 0;
 };
 
 }  // namespace maze

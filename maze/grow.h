@@ -16,10 +16,10 @@
 namespace maze {
 
 // Draws a direction number 0..3 and sets Direction from it.
-template <class Model>
-void ChooseDirection(Model& model, ReferenceRandom& random) {
-    model.DirectionNo = random.direction();
-    model.Direction = directionFromDraw(model.DirectionNo);
+template <class State>
+void ChooseDirection(State& state, ReferenceRandom& random) {
+    state.DirectionNo = random.direction();
+    state.Direction = directionFromDraw(state.DirectionNo);
 }
 
 constexpr std::uint32_t rowOfThree(int dy) {
@@ -46,7 +46,7 @@ constexpr unsigned directionBit(TDirection direction) {
 // walls; the bounds keep every cell looked at inside the area. The grid does not change
 // between the attempts of one current cell (a carve ends them), so a pass tests once.
 template <class Model>
-unsigned openDirections(const Model& model, int x, int y) {
+inline unsigned openDirections(const Model& model, int x, int y) {
     const std::int64_t lastColumn = model.LastColumn;
     const std::int64_t lastRow = model.LastRow;
     // Signed, so a last index of 0 fails "down" and "right".
@@ -74,6 +74,15 @@ unsigned openDirections(const Model& model, int x, int y) {
 }
 
 namespace detail {
+
+struct LoopState {
+    TDirection Direction;
+    std::uint8_t DirectionNo;
+    std::uint8_t AttemptNo;
+    std::uint8_t PercentDraw;
+    bool Carved;
+    std::uint8_t SameDirectionPercent;
+};
 
 // The draws of attempt number AttemptNo (after its increment) up to its direction.
 template <class Model>
@@ -114,53 +123,63 @@ void growMaze(Model& model, ReferenceRandom& random, Painter& painter) {
     model.setPassage(1, 1);
     painter.PaintCell(1, 1, CellColour::Passage);
 
+    // The loop state lives in locals while the run goes on and is stored in the model
+    // when it ends: the model's byte-wide fields may alias any grid write, which would
+    // force a reload of each of them after every carve.
+    detail::LoopState state{model.Direction,   model.DirectionNo, model.AttemptNo,
+                            model.PercentDraw, model.Carved,      model.SameDirectionPercent};
+    ReferenceRandom draws = random;
+    const std::uint8_t attemptLimit = model.AttemptLimit;
+    const std::uint8_t continuePercent = model.ContinuePercent;
+    const bool randomCurrentMode = model.RandomCurrentMode;
+
     // A cell that can carve in no direction spends all its attempts; the plain
     // direction draws in the middle of them are skipped in one jump, since only the
     // last one decides the Direction that is left behind.
-    const unsigned attempts = model.AttemptLimit == 0 ? 256u : model.AttemptLimit;
+    const unsigned attempts = attemptLimit == 0 ? 256u : attemptLimit;
     const unsigned plainDraws = (attempts > 255u ? 255u : attempts) - 1u;
     const RandomJump skipPlainDraws = RandomJump::over(plainDraws == 0 ? 0 : plainDraws - 1u);
 
     while (model.CellCount != 0) {
-        if (!model.RandomCurrentMode) {
+        if (!randomCurrentMode) {
             model.CurrentIndex = model.CellCount;
         } else {
-            model.PercentDraw = random.percent();
-            model.CurrentIndex = model.PercentDraw > model.ContinuePercent
-                                     ? static_cast<Count>(random.listIndex(model.CellCount))
+            state.PercentDraw = draws.percent();
+            model.CurrentIndex = state.PercentDraw > continuePercent
+                                     ? static_cast<Count>(draws.listIndex(model.CellCount))
                                      : model.CellCount;
         }
 
         const auto cell = model.currentCell();
-        const int x = cell.X;
-        const int y = cell.Y;
+        const int x = static_cast<int>(cell.X);
+        const int y = static_cast<int>(cell.Y);
         const unsigned open = openDirections(model, x, y);
 
-        model.AttemptNo = 0;
-        model.Carved = false;
+        state.Carved = false;
         if (open == 0) {
-            model.AttemptNo = 1;
-            detail::drawAttemptDirection(model, random);
+            state.AttemptNo = 1;
+            detail::drawAttemptDirection(state, draws);
             if (plainDraws > 0) {
-                random.skip(skipPlainDraws);
-                ChooseDirection(model, random);
-                model.AttemptNo = static_cast<std::uint8_t>(plainDraws + 1u);
+                draws.skip(skipPlainDraws);
+                ChooseDirection(state, draws);
+                state.AttemptNo = static_cast<std::uint8_t>(plainDraws + 1u);
             }
             if (attempts == 256u) {
-                model.AttemptNo = 0;
-                detail::drawAttemptDirection(model, random);
+                state.AttemptNo = 0;
+                detail::drawAttemptDirection(state, draws);
             }
             model.RemoveCell();
             continue;
         }
 
+        state.AttemptNo = 0;
         do {
-            ++model.AttemptNo;
-            detail::drawAttemptDirection(model, random);
-            if (open & directionBit(model.Direction)) {
+            ++state.AttemptNo;
+            detail::drawAttemptDirection(state, draws);
+            if (open & directionBit(state.Direction)) {
                 int tx = x;
                 int ty = y;
-                switch (model.Direction) {
+                switch (state.Direction) {
                     case TDirection::Up:
                         --ty;
                         break;
@@ -176,16 +195,23 @@ void growMaze(Model& model, ReferenceRandom& random, Painter& painter) {
                     case TDirection::None:
                         break;
                 }
-                model.Carved = true;
+                state.Carved = true;
                 model.setPassage(tx, ty);
                 model.appendCell(tx, ty);
                 painter.PaintCell(tx, ty, CellColour::Passage);
             }
-        } while (!model.Carved && model.AttemptNo != model.AttemptLimit);
+        } while (!state.Carved && state.AttemptNo != attemptLimit);
 
-        if (!model.Carved)
+        if (!state.Carved)
             model.RemoveCell();
     }
+
+    model.Direction = state.Direction;
+    model.DirectionNo = state.DirectionNo;
+    model.AttemptNo = state.AttemptNo;
+    model.PercentDraw = state.PercentDraw;
+    model.Carved = state.Carved;
+    random = draws;
 }
 
 }  // namespace maze

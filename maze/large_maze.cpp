@@ -65,8 +65,7 @@ std::uint64_t LargeMaze::bytesFor(std::uint32_t columns, std::uint32_t rows) {
 void LargeMaze::allocate() {
     strideBits_ = (columns() + 2 * kMargin + 63) / 64 * 64;
     const std::size_t words = (rows() + 2 * kMargin) * strideBits_ / 64 + 1;
-    grid_.assign(words, 0u);
-    grid_.shrink_to_fit();
+    grid_.reset(words, words);
 }
 
 void LargeMaze::fillArea() {
@@ -90,13 +89,19 @@ void LargeMaze::fillArea() {
 }
 
 std::uint32_t LargeMaze::wallsAround(int x, int y) const {
-    // Row y + dy of the window starts at column x - 2, which is bit x of the padded row.
-    std::uint32_t walls = 0;
-    std::size_t bit = static_cast<std::size_t>(y) * strideBits_ + static_cast<std::size_t>(x);
-    for (unsigned row = 0; row < 5; ++row, bit += strideBits_) {
-        walls |= static_cast<std::uint32_t>(loadBits(grid_.data(), bit) & 0x1Fu) << (row * 5);
-    }
-    return walls;
+    // Row y + dy of the window starts at column x - 2, which is bit x of padded row
+    // y + dy + 2. Rows are whole words long, so all five start at the same bit of a byte.
+    const auto* first =
+        reinterpret_cast<const unsigned char*>(grid_.data()) +
+        (static_cast<std::size_t>(y) * strideBits_ + static_cast<std::size_t>(x)) / 8;
+    const std::size_t strideBytes = strideBits_ / 8;
+    const unsigned shift = static_cast<unsigned>(x) % 8;
+    auto row = [&](std::size_t r) {
+        std::uint64_t value;
+        std::memcpy(&value, first + r * strideBytes, sizeof value);
+        return static_cast<std::uint32_t>(value >> shift) & 0x1Fu;
+    };
+    return row(0) | row(1) << 5 | row(2) << 10 | row(3) << 15 | row(4) << 20;
 }
 
 void LargeMaze::clearList() {

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "maze/active_cell_list.h"
 #include "maze/cell_painter.h"
 #include "maze/direction.h"
+#include "maze/reserved_array.h"
 #include "maze/settings.h"
 
 namespace maze {
@@ -106,7 +106,7 @@ class LargeMaze {
     void allocate();
 
     std::size_t strideBits_ = 0;
-    std::vector<std::uint64_t> grid_;
+    ReservedArray<std::uint64_t> grid_;
     ActiveCellList list_;
 };
 
