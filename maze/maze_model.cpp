@@ -15,12 +15,21 @@ void MazeModel::fillArea() {
 
 std::uint32_t MazeModel::wallsAround(int x, int y) const {
     std::uint32_t walls = 0;
+    if (x >= 2 && y >= 2 && x + 2 <= LastColumn && y + 2 <= LastRow) {
+        // The whole window lies inside the area: five runs of five bytes, one a column.
+        for (int dx = -2; dx <= 2; ++dx) {
+            const std::uint8_t* column = &CellGrid[gridIndex(x + dx, y - 2)];
+            for (int dy = -2; dy <= 2; ++dy) {
+                walls |= static_cast<std::uint32_t>(column[dy + 2]) << ((dy + 2) * 5 + (dx + 2));
+            }
+        }
+        return walls;
+    }
     for (int dy = -2; dy <= 2; ++dy) {
         for (int dx = -2; dx <= 2; ++dx) {
             const int cx = x + dx;
             const int cy = y + dy;
-            if (cx < 0 || cy < 0 || cx > LastColumn || cy > LastRow || !isWall(cx, cy))
-                continue;
+            if (cx < 0 || cy < 0 || cx > LastColumn || cy > LastRow || !isWall(cx, cy)) continue;
             walls |= aroundBit(dx, dy);
         }
     }

@@ -1,0 +1,67 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "maze/generate.h"
+#include "maze/large_maze.h"
+#include "picture/maze_picture.h"
+
+namespace {
+
+constexpr maze::PixelRect kWholeWindow{0, 0, 1047, 644};
+
+// One press of the window's button with the default settings: clear, convert, fill,
+// grow, and paint every cell on the 600 x 600 picture.
+void BM_WindowDefaultMazeWithPicture(benchmark::State& state) {
+    static maze::MazeModel model;
+    picture::MazePicture picture;
+    const maze::SettingsTexts defaults;
+    std::uint32_t seed = 1;
+    for (auto _ : state) {
+        maze::Generate(model, defaults, kWholeWindow, picture, seed++);
+        benchmark::DoNotOptimize(picture.image().constBits());
+    }
+}
+BENCHMARK(BM_WindowDefaultMazeWithPicture)->Unit(benchmark::kMicrosecond);
+
+void BM_WindowDefaultMazeWithoutPainting(benchmark::State& state) {
+    static maze::MazeModel model;
+    maze::NullPainter painter;
+    const maze::SettingsTexts defaults;
+    std::uint32_t seed = 1;
+    for (auto _ : state) {
+        maze::Generate(model, defaults, kWholeWindow, painter, seed++);
+        benchmark::DoNotOptimize(model.CellGrid.data());
+    }
+}
+BENCHMARK(BM_WindowDefaultMazeWithoutPainting)->Unit(benchmark::kMicrosecond);
+
+// A square large maze with the default settings; range(0) is the side, range(1) is 1
+// for random mode.
+void BM_LargeMaze(benchmark::State& state) {
+    const std::string side = std::to_string(state.range(0));
+    const maze::SettingsTexts texts{side, side};
+    std::uint32_t seed = 1;
+    for (auto _ : state) {
+        auto maze = std::make_unique<maze::LargeMaze>();
+        maze->RandomCurrentMode = state.range(1) != 0;
+        maze->generate(texts, seed++);
+        benchmark::DoNotOptimize(maze->CellCount);
+    }
+    state.counters["cells/s"] = benchmark::Counter(
+        static_cast<double>(state.range(0) * state.range(0)) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LargeMaze)
+    ->ArgNames({"side", "random"})
+    ->Args({1024, 0})
+    ->Args({1024, 1})
+    ->Args({4096, 0})
+    ->Args({4096, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
