@@ -94,12 +94,8 @@ void ActiveCellList::popBlock() {
     tree_[completeBlocks_--] = kNoNode;
 }
 
-void ActiveCellList::append(std::uint32_t value) {
-    const std::size_t position = entries_.size();
-    entries_.push_back(value);
-    ++count_;
-    if (!indexed_)
-        return;
+void ActiveCellList::markAppended() {
+    const std::size_t position = entries_.size() - 1;
     if (position % kWordBits == 0)
         present_.push_back(0);
     present_[position / kWordBits] |= std::uint64_t{1} << (position % kWordBits);
@@ -107,11 +103,7 @@ void ActiveCellList::append(std::uint32_t value) {
         pushBlock();
 }
 
-std::uint32_t ActiveCellList::select(std::uint32_t k) {
-    if (k == count_) {
-        selected_ = entries_.size() - 1;
-        return entries_.back();
-    }
+std::uint32_t ActiveCellList::selectInside(std::uint32_t k) {
     // Find how many complete blocks hold fewer than k entries: the k-th is in the
     // block after them, which may be the incomplete last one.
     std::size_t block = 0;
@@ -127,12 +119,7 @@ std::uint32_t ActiveCellList::select(std::uint32_t k) {
     return entries_[selected_];
 }
 
-void ActiveCellList::removeSelected() {
-    --count_;
-    if (!indexed_) {
-        entries_.pop_back();
-        return;
-    }
+void ActiveCellList::removeSelectedIndexed() {
     present_[selected_ / kWordBits] &= ~(std::uint64_t{1} << (selected_ % kWordBits));
     for (std::size_t i = selected_ / kBlockEntries + 1; i <= completeBlocks_; i += lowestBit(i)) {
         --tree_[i];

@@ -23,14 +23,32 @@ class ActiveCellList {
 
     std::uint32_t size() const { return count_; }
 
-    void append(std::uint32_t value);
+    void append(std::uint32_t value) {
+        entries_.push_back(value);
+        ++count_;
+        if (indexed_)
+            markAppended();
+    }
 
     // The k-th remaining entry, 1-based, in append order, remembered for
     // removeSelected(). Preconditions: 1 <= k <= size(); k == size() unless indexed.
-    std::uint32_t select(std::uint32_t k);
+    std::uint32_t select(std::uint32_t k) {
+        if (k == count_) {
+            selected_ = entries_.size() - 1;
+            return entries_.back();
+        }
+        return selectInside(k);
+    }
 
     // Removes the entry of the last select().
-    void removeSelected();
+    void removeSelected() {
+        --count_;
+        if (indexed_) {
+            removeSelectedIndexed();
+        } else {
+            entries_.pop_back();
+        }
+    }
 
   private:
     static constexpr std::size_t kWordBits = 64;
@@ -42,6 +60,9 @@ class ActiveCellList {
     bool isPresent(std::size_t entry) const {
         return present_[entry / kWordBits] >> (entry % kWordBits) & 1u;
     }
+    void markAppended();
+    std::uint32_t selectInside(std::uint32_t k);
+    void removeSelectedIndexed();
     std::uint32_t blockCount(std::size_t block) const;
     // Position of the r-th (1-based) present entry counting from the start of `block`.
     std::size_t selectInBlock(std::size_t block, std::uint32_t r) const;

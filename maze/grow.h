@@ -47,30 +47,23 @@ constexpr unsigned directionBit(TDirection direction) {
 // between the attempts of one current cell (a carve ends them), so a pass tests once.
 template <class Model>
 inline unsigned openDirections(const Model& model, int x, int y) {
+    // Signed, so a last index of 0 fails "down" and "right". Computed without
+    // branches: the outcomes follow the maze, not a pattern a predictor could learn.
+    const std::int64_t cx = x;
+    const std::int64_t cy = y;
     const std::int64_t lastColumn = model.LastColumn;
     const std::int64_t lastRow = model.LastRow;
-    // Signed, so a last index of 0 fails "down" and "right".
-    const bool acrossColumns = 0 < x && x < lastColumn;
-    const bool acrossRows = 0 < y && y < lastRow;
-    const bool up = acrossColumns && y > 1;
-    const bool down = acrossColumns && y < lastRow - 1;
-    const bool left = acrossRows && x > 1;
-    const bool right = acrossRows && x < lastColumn - 1;
-    if (!(up || down || left || right))
-        return 0;
-
+    const bool acrossColumns = (0 < cx) & (cx < lastColumn);
+    const bool acrossRows = (0 < cy) & (cy < lastRow);
     const std::uint32_t walls = model.wallsAround(x, y);
     auto clear = [walls](std::uint32_t ahead) { return (walls & ahead) == ahead; };
-    unsigned open = 0;
-    if (up && clear(kAheadUp))
-        open |= directionBit(TDirection::Up);
-    if (down && clear(kAheadDown))
-        open |= directionBit(TDirection::Down);
-    if (left && clear(kAheadLeft))
-        open |= directionBit(TDirection::Left);
-    if (right && clear(kAheadRight))
-        open |= directionBit(TDirection::Right);
-    return open;
+    const bool up = acrossColumns & (cy > 1) & clear(kAheadUp);
+    const bool down = acrossColumns & (cy < lastRow - 1) & clear(kAheadDown);
+    const bool left = acrossRows & (cx > 1) & clear(kAheadLeft);
+    const bool right = acrossRows & (cx < lastColumn - 1) & clear(kAheadRight);
+    return (up ? directionBit(TDirection::Up) : 0u) | (down ? directionBit(TDirection::Down) : 0u) |
+           (left ? directionBit(TDirection::Left) : 0u) |
+           (right ? directionBit(TDirection::Right) : 0u);
 }
 
 namespace detail {

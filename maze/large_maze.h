@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "maze/active_cell_list.h"
@@ -109,5 +110,21 @@ class LargeMaze {
     ReservedArray<std::uint64_t> grid_;
     ActiveCellList list_;
 };
+
+inline std::uint32_t LargeMaze::wallsAround(int x, int y) const {
+    // Row y + dy of the window starts at column x - 2, which is bit x of padded row
+    // y + dy + 2. Rows are whole words long, so all five start at the same bit of a byte.
+    const auto* first =
+        reinterpret_cast<const unsigned char*>(grid_.data()) +
+        (static_cast<std::size_t>(y) * strideBits_ + static_cast<std::size_t>(x)) / 8;
+    const std::size_t strideBytes = strideBits_ / 8;
+    const unsigned shift = static_cast<unsigned>(x) % 8;
+    auto row = [&](std::size_t r) {
+        std::uint64_t value;
+        std::memcpy(&value, first + r * strideBytes, sizeof value);
+        return static_cast<std::uint32_t>(value >> shift) & 0x1Fu;
+    };
+    return row(0) | row(1) << 5 | row(2) << 10 | row(3) << 15 | row(4) << 20;
+}
 
 }  // namespace maze

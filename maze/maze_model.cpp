@@ -29,7 +29,8 @@ std::uint32_t MazeModel::wallsAround(int x, int y) const {
         for (int dx = -2; dx <= 2; ++dx) {
             const int cx = x + dx;
             const int cy = y + dy;
-            if (cx < 0 || cy < 0 || cx > LastColumn || cy > LastRow || !isWall(cx, cy)) continue;
+            if (cx < 0 || cy < 0 || cx > LastColumn || cy > LastRow || !isWall(cx, cy))
+                continue;
             walls |= aroundBit(dx, dy);
         }
     }
