@@ -24,10 +24,12 @@ inline unsigned selectInWord(std::uint64_t word, unsigned r) {
     for (unsigned width = 32; width != 0; width >>= 1) {
         const std::uint64_t low = word & ((std::uint64_t{1} << width) - 1u);
         const auto lowCount = static_cast<unsigned>(std::popcount(low));
-        const bool above = r > lowCount;
-        r -= above ? lowCount : 0u;
-        word = above ? word >> width : low;
-        base += above ? width : 0u;
+        // Arithmetic rather than a branch: either half is as likely.
+        const unsigned above = r > lowCount ? 1u : 0u;
+        const std::uint64_t keepHigh = std::uint64_t{0} - above;
+        r -= lowCount & (0u - above);
+        word = ((word >> width) & keepHigh) | (low & ~keepHigh);
+        base += width & (0u - above);
     }
     return base;
 }
@@ -40,18 +42,22 @@ std::uint32_t countBits(const std::uint64_t* words, std::size_t count) {
     return bits;
 }
 
-// Position of the r-th (1-based) set bit from the start of `words`. Precondition: the
-// words hold at least r set bits.
+// Position of the r-th (1-based) set bit in the eight words of a block. Precondition:
+// the block holds at least r set bits. Branch-free, since r falls in any of the words.
 MAZE_POPCOUNT_CLONES
-std::size_t selectBit(const std::uint64_t* words, std::uint32_t r) {
-    std::size_t w = 0;
-    for (;; ++w) {
+std::size_t selectInBlockWords(const std::uint64_t* words, std::uint32_t r) {
+    std::uint32_t counted = 0;
+    std::uint32_t before = 0;
+    std::size_t word = 0;
+    for (std::size_t w = 0; w < 8; ++w) {
         const auto inWord = static_cast<std::uint32_t>(std::popcount(words[w]));
-        if (r <= inWord)
-            break;
-        r -= inWord;
+        counted += inWord;
+        // The counts only grow, so this holds for the words before the r-th bit's.
+        const std::uint32_t past = counted < r ? 1u : 0u;
+        word += past;
+        before += inWord & (0u - past);
     }
-    return w * 64 + selectInWord(words[w], r);
+    return word * 64 + selectInWord(words[word], r - before);
 }
 
 }  // namespace
@@ -78,7 +84,8 @@ std::uint32_t ActiveCellList::blockCount(std::size_t block) const {
 }
 
 std::size_t ActiveCellList::selectInBlock(std::size_t block, std::uint32_t r) const {
-    return block * kBlockEntries + selectBit(present_.data() + block * kBlockWords, r);
+    static_assert(kBlockWords == 8);
+    return block * kBlockEntries + selectInBlockWords(present_.data() + block * kBlockWords, r);
 }
 
 void ActiveCellList::pushBlock() {
