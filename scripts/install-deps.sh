@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing mazegen need.
+# Only missing packages are installed, so on a machine that has them all this needs
+# neither root nor the network.
+set -euo pipefail
+
+packages=(
+    g++ cmake ninja-build           # compiler and build
+    qt6-base-dev                    # Qt Core, Gui, Widgets and Test
+    libgtest-dev libbenchmark-dev   # tests and benchmarks
+    xvfb xauth xdotool x11-utils    # tests of the real window on a virtual display
+    imagemagick                     # screenshots of that window
+    fonts-dejavu-core fonts-liberation2
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    if [[ "$status" != "install ok installed" ]]; then
+        missing+=("$package")
+    fi
+done
+
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+as_root=()
+if [[ "$(id -u)" -ne 0 ]]; then
+    as_root=(sudo)
+fi
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds mazegen in build/ and runs every test. Needs no
+# display: the tests of the real window start their own virtual one. Arguments are
+# passed on to ctest (for example -R cli).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$root/build"
+ctest --test-dir "$root/build" --output-on-failure "$@"
