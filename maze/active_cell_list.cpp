@@ -116,7 +116,7 @@ std::uint32_t ActiveCellList::selectInside(std::uint32_t k) {
     std::size_t block = 0;
     std::uint32_t rest = k;
     // Branch-free: each step goes either way with even odds.
-    for (std::size_t step = tree_.size() / 2; step != 0; step >>= 1) {
+    for (std::size_t step = std::bit_floor(completeBlocks_); step != 0; step >>= 1) {
         const std::uint32_t below = tree_[block + step];
         const std::uint32_t take = 0u - static_cast<std::uint32_t>(below < rest);
         block += step & (std::size_t{0} - (take & 1u));
