@@ -68,10 +68,11 @@ struct Parser {
         "text (one line per row, '#' wall, '.' passage) or png (walls blue, passages white). "
         "Default: text.",
         "FORMAT"};
-    QCommandLineOption output{"output",
-                              "File to write; it is replaced only once the new one is complete. "
-                              "Default: standard output.",
-                              "FILE"};
+    QCommandLineOption output{
+        "output",
+        "File to write (- for standard output); it is replaced only once the new one is "
+        "complete. Default: standard output.",
+        "FILE"};
     QCommandLineOption cellSize{"cell-size", "Pixels per cell in a PNG, 1 to 64. Default: 4.", "N"};
 
     Parser() {
@@ -165,8 +166,12 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             return fail(invalidValue(format, "format", "text or png"));
         options.format = format == QLatin1String("png") ? OutputFormat::Png : OutputFormat::Text;
     }
-    if (p.parser.isSet(p.output))
+    if (p.parser.isSet(p.output)) {
         options.output = p.parser.value(p.output);
+        if (options.output.isEmpty())
+            return fail(
+                invalidValue(options.output, "output", "a file name, or - for standard output"));
+    }
     if (p.parser.isSet(p.cellSize)) {
         const QString cellSize = p.parser.value(p.cellSize);
         const auto value = plainNumber(cellSize, kMaxCellSize);

@@ -24,7 +24,7 @@ struct ToolOptions {
     std::optional<std::uint32_t> seed;
     maze::TDirection direction = maze::TDirection::None;
     OutputFormat format = OutputFormat::Text;
-    // Empty or "-": standard output.
+    // Empty (not given) or "-": standard output.
     QString output;
     int cellSize = 4;
 };
@@ -39,9 +39,9 @@ struct CommandLine {
 
 // Reads `arguments` (the first is the program's name and is ignored). --help and
 // --version win over everything else that parses; an unknown option, a missing value,
-// a positional argument or a wrong value of --mode, --seed, --direction, --format or
-// --cell-size is a usage error. The settings texts are taken as they are, whatever
-// they hold. Needs a QCoreApplication.
+// a positional argument, an empty --output or a wrong value of --mode, --seed,
+// --direction, --format or --cell-size is a usage error. The settings texts are taken
+// as they are, whatever they hold. Needs a QCoreApplication.
 CommandLine parseCommandLine(const QStringList& arguments);
 
 // The full help, as --help prints it: synopsis, description, options, notes.

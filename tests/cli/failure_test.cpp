@@ -131,6 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--seed", ""},
                     "Invalid value '' for --seed: expected a whole number from 0 to "
                     "4294967295."},
+        FailureCase{"OutputEmpty",
+                    {"--output", ""},
+                    "Invalid value '' for --output: expected a file name, or - for standard "
+                    "output."},
         FailureCase{"CellSizeZero",
                     {"--cell-size", "0"},
                     "Invalid value '0' for --cell-size: expected a whole number from 1 to 64."},
