@@ -1,0 +1,256 @@
+// Presses of Button1: the picture they show, how Label6 lets mazegen-cli repeat a
+// maze, and how errors reach the user.
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "picture_cells.h"
+#include "support/reference_maze.h"
+#include "ui/application.h"
+#include "window_fixture.h"
+
+namespace ui::testing {
+namespace {
+
+constexpr QPoint kPictureOrigin{24, 16};
+constexpr QSize kPictureSize{600, 600};
+constexpr QRgb kWhite = qRgb(255, 255, 255);
+
+// Calls `onPaint` just before `widget` paints, while the picture holds what is about
+// to be shown.
+class PaintWatch : public QObject {
+  public:
+    PaintWatch(QWidget* widget, std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            onPaint_();
+        return false;
+    }
+
+  private:
+    std::function<void()> onPaint_;
+};
+
+TEST_F(WindowTest, APressShowsAWhitePictureAtOnceAndTheMazeOfItsSeedAfterwards) {
+    const auto references = maze::testing::loadReferenceMazes();
+    const auto reference = std::find_if(references.begin(), references.end(), [](const auto& r) {
+        return r.name.starts_with("01-defaults-last");
+    });
+    ASSERT_NE(reference, references.end());
+    // The window's defaults, the first mode and a fresh start.
+    ASSERT_EQ(reference->texts.length, "128");
+    ASSERT_EQ(reference->texts.width, "64");
+    ASSERT_EQ(reference->texts.continuePercent, "50");
+    ASSERT_EQ(reference->texts.sameDirectionPercent, "30");
+    ASSERT_EQ(reference->texts.attemptLimit, "10");
+    ASSERT_FALSE(reference->randomMode);
+    ASSERT_EQ(reference->startDirection, maze::TDirection::None);
+
+    open();
+    EXPECT_EQ(firstPixelNot(shown(), kPictureOrigin, kPictureSize, faceColour()), "")
+        << "before the first press";
+
+    // 'w' for a white picture painted before the settings were converted (the fresh
+    // model's LastColumn is still 0), 'm' for anything else.
+    std::string paints;
+    PaintWatch watch(image(), [&] {
+        const auto& picture = image()->Picture();
+        ASSERT_TRUE(picture.exists());
+        const bool white = firstPixelNot(picture.image(), {0, 0}, kPictureSize, kWhite).empty();
+        paints += white && windowModel().LastColumn == 0 ? 'w' : 'm';
+    });
+    nextSeed = reference->seed;
+    clickButton1();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.ends_with('m'); }));
+    EXPECT_EQ(paints.front(), 'w') << paints;
+
+    const MazeReading reading = readMaze(shown(), kPictureOrigin, 128, 64);
+    EXPECT_EQ(reading.fault, "");
+    EXPECT_EQ(reading.rows, reference->rows);
+    EXPECT_EQ(windowModel().Direction, reference->endDirection);
+    EXPECT_EQ(label("Label6")->text(), QStringLiteral("seed 1 –"));
+}
+
+struct Settings {
+    int item;  // of RadioGroup1
+    const char* length;
+    const char* width;
+    const char* continuePercent;
+    const char* sameDirection;
+    const char* attempts;
+    std::uint32_t seed;
+};
+
+// The maze mazegen-cli makes, as rows of '#' and '.'.
+std::vector<std::string> cliMaze(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral(MAZEGEN_CLI), arguments);
+    EXPECT_TRUE(tool.waitForFinished(10000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    std::vector<std::string> rows;
+    for (const QByteArray& line : tool.readAllStandardOutput().split('\n')) {
+        if (!line.isEmpty())
+            rows.push_back(line.toStdString());
+    }
+    return rows;
+}
+
+TEST_F(WindowTest, Label6TellsHowMazegenCliMakesTheSameMazeAgain) {
+    const Settings runs[] = {
+        {0, "128", "64", "50", "30", "10", 305419896u},
+        {0, "128", "64", "50", "30", "10", 7u},  // starts from the first run's last direction
+        {1, "40", "30", "70", "20", "3", 99u},
+        {1, "$7F", "x40", "0", "99", "0", 4294967295u},
+        {0, "5", "127", "+12", "0", "1", 0u},
+    };
+    const QRegularExpression pattern(QStringLiteral("^seed (\\d+) ([–↑↓←→])$"));
+    const QString arrows = QStringLiteral("–↑↓←→");
+    open();
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.seed);
+        if (radioGroup()->ItemIndex() != run.item)
+            clickRadioItem(run.item);
+        ASSERT_EQ(radioGroup()->ItemIndex(), run.item);
+        edit("Edit4")->setText(QString::fromUtf8(run.length));
+        edit("Edit5")->setText(QString::fromUtf8(run.width));
+        edit("Edit1")->setText(QString::fromUtf8(run.continuePercent));
+        edit("Edit2")->setText(QString::fromUtf8(run.sameDirection));
+        edit("Edit3")->setText(QString::fromUtf8(run.attempts));
+        const maze::TDirection startDirection = windowModel().Direction;
+        nextSeed = run.seed;
+        clickButton1();
+
+        const auto match = pattern.match(label("Label6")->text());
+        ASSERT_TRUE(match.hasMatch()) << label("Label6")->text().toStdString();
+        EXPECT_EQ(match.captured(1).toStdString(), std::to_string(run.seed));
+        const auto shownDirection =
+            static_cast<maze::TDirection>(arrows.indexOf(match.captured(2)));
+        EXPECT_EQ(shownDirection, startDirection);
+
+        const int columns = windowModel().LastColumn + 1;
+        const int rows = windowModel().LastRow + 1;
+        const MazeReading reading = readMaze(shown(), kPictureOrigin, columns, rows);
+        ASSERT_EQ(reading.fault, "");
+        const auto fromCli = cliMaze({
+            QStringLiteral("--length"),
+            QString::fromUtf8(run.length),
+            QStringLiteral("--width"),
+            QString::fromUtf8(run.width),
+            QStringLiteral("--continue"),
+            QString::fromUtf8(run.continuePercent),
+            QStringLiteral("--same-direction"),
+            QString::fromUtf8(run.sameDirection),
+            QStringLiteral("--attempts"),
+            QString::fromUtf8(run.attempts),
+            QStringLiteral("--mode"),
+            run.item == 0 ? QStringLiteral("last") : QStringLiteral("random"),
+            QStringLiteral("--seed"),
+            match.captured(1),
+            QStringLiteral("--direction"),
+            QString::fromUtf8(maze::directionName(shownDirection).data()),
+            QStringLiteral("--format"),
+            QStringLiteral("text"),
+        });
+        EXPECT_EQ(fromCli, reading.rows);
+    }
+    EXPECT_NE(runs[1].seed, runs[0].seed);
+}
+
+struct BadText {
+    const char* field;
+    const char* text;
+    const char* message;
+};
+
+TEST_F(WindowTest, AnErrorIsShownInABoxWhileTheWindowWaitsThenTheWindowGoesOn) {
+    const BadText cases[] = {
+        {"Edit4", "12x", "'12x' is not a valid integer value."},
+        {"Edit4", "200", "'200' is not a valid maze length: it gives 200 cells, and 1 to 128 fit."},
+        {"Edit5", "0", "'0' is not a valid maze width: it gives 256 cells, and 1 to 128 fit."},
+        // Disabled in the first mode, and still converted.
+        {"Edit1", "abc", "'abc' is not a valid integer value."},
+        {"Edit2", "тридцать", "'тридцать' is not a valid integer value."},
+        {"Edit3", " 10 ", "' 10 ' is not a valid integer value."},
+    };
+    const QString title =
+        applicationTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    EXPECT_EQ(title, QStringLiteral("ui_tests"));
+    open();
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.text);
+        QLineEdit* field = edit(bad.field);
+        const QString good = field->text();
+
+        nextSeed = 11;
+        clickButton1();
+        ASSERT_EQ(readMaze(shown(), kPictureOrigin, 128, 64).fault, "");
+        const QString rerun = label("Label6")->text();
+
+        field->setText(QString::fromUtf8(bad.text));
+        std::string pictureWhileOpen = "not seen";
+        closeNextBox([&] {
+            pictureWhileOpen = firstPixelNot(shown(), kPictureOrigin, kPictureSize, kWhite);
+            clickRadioItem(1);  // a click that the open box must keep from the window
+        });
+        clickButton1();
+        ASSERT_TRUE(seenBox.appeared);
+        EXPECT_EQ(seenBox.text.toStdString(), bad.message);
+        EXPECT_EQ(seenBox.title, title);
+        EXPECT_EQ(seenBox.icon, QMessageBox::Critical);
+        EXPECT_EQ(seenBox.buttons, QMessageBox::Ok);
+        EXPECT_TRUE(seenBox.applicationModal);
+        EXPECT_EQ(pictureWhileOpen, "");
+        EXPECT_EQ(radioGroup()->ItemIndex(), 0) << "the window took a click while the box was open";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+        EXPECT_EQ(firstPixelNot(shown(), kPictureOrigin, kPictureSize, kWhite), "");
+        EXPECT_EQ(label("Label6")->text(), rerun);
+
+        field->setText(good);
+        nextSeed = 12;
+        clickButton1();
+        EXPECT_EQ(readMaze(shown(), kPictureOrigin, 128, 64).fault, "");
+    }
+}
+
+// An error from any other event handler reaches the same box instead of Qt's loop.
+TEST_F(WindowTest, AnErrorFromAnyEventHandlerReachesTheSameBox) {
+    class Throwing : public QWidget {
+      protected:
+        void mousePressEvent(QMouseEvent*) override { throw std::runtime_error("broken press"); }
+    };
+    Throwing widget;
+    widget.resize(100, 100);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    closeNextBox();
+    QTest::mouseClick(widget.windowHandle(), Qt::LeftButton, Qt::NoModifier, {50, 50});
+    ASSERT_TRUE(seenBox.appeared);
+    EXPECT_EQ(seenBox.text, QStringLiteral("broken press."));
+    EXPECT_EQ(seenBox.icon, QMessageBox::Critical);
+}
+
+TEST(ApplicationTitle, IsTheFileNameUpToItsFirstPeriodLowerCasedAfterItsFirstCharacter) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"mazegen", "mazegen"},
+        {"MAZEGEN.EXE", "Mazegen"},
+        {"Maze.Gen.exe", "Maze"},
+        {"mAZEGEN", "mazegen"},
+        {"mazegen-cli", "mazegen-cli"},
+        {"ГЕНЕРАТОР.exe", "Генератор"},
+        {".hidden", ""},
+        {"X", "X"},
+    };
+    for (const auto& [fileName, title] : cases) {
+        EXPECT_EQ(applicationTitle(QString::fromUtf8(fileName)), QString::fromUtf8(title))
+            << fileName;
+    }
+}
+
+}  // namespace
+}  // namespace ui::testing

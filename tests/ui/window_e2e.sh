@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The real mazegen in a virtual X server of its own, driven only with real mouse and
+# keyboard events (xdotool) and judged from screenshots (ImageMagick's import):
+#   - a press of the button shows a valid 128 x 64 maze, white elsewhere;
+#   - a bad number gives a modal error box, which Enter closes, and a white picture;
+#   - the arrow keys move the radio selection, and the second item makes Edit1
+#     editable.
+# Usage: window_e2e.sh MAZEGEN MAZE_SHOT_CHECK
+set -euo pipefail
+
+mazegen=$1
+check=$2
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+
+cleanup() {
+    [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$work"/*.log; do
+        [[ -s $log ]] && { echo "--- $(basename "$log")" >&2; cat "$log" >&2; }
+    done
+    exit 1
+}
+
+# wait_for WHAT COMMAND...: runs COMMAND every 10 ms until it succeeds, for 20 s at most.
+wait_for() {
+    local what=$1
+    shift
+    local deadline=$((SECONDS + 20))
+    until "$@"; do
+        ((SECONDS < deadline)) || fail "timed out waiting for $what"
+        sleep 0.01
+    done
+}
+
+Xvfb -noreset -nolisten tcp -screen 0 1280x1024x24 -displayfd 3 \
+    3>"$work/display" 2>"$work/xvfb.log" </dev/null &
+xvfb_pid=$!
+wait_for "Xvfb" test -s "$work/display"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+QT_QPA_PLATFORM=xcb "$mazegen" >"$work/mazegen.log" 2>&1 </dev/null &
+app_pid=$!
+
+# The program's visible top-level windows, one id a line.
+windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null || true; }
+window_count() { windows | grep -c . || true; }
+has_windows() { [[ $(window_count) -eq $1 ]]; }
+
+shot() { import -window "$win" "$work/shot.png" 2>/dev/null; }
+colours() { shot && "$check" colours "$work/shot.png"; }
+picture_is() {  # picture_is face|white
+    local fill face
+    read -r fill face < <(colours) || return 1
+    case $1 in
+        face) [[ $fill == "$face" ]] ;;
+        white) [[ $fill == "#ffffff" ]] ;;
+    esac
+}
+shows_maze() { shot && "$check" maze "$work/shot.png" 128 64 >"$work/maze-check.txt"; }
+
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+click_button1() { click 848 468; }
+# Replaces the text of the edit box at X, Y as a person would: click, select all, type.
+retype() {
+    click "$1" "$2"
+    xdotool key ctrl+a
+    xdotool type -- "$3"
+}
+
+# An error box: the second window, modal, captioned with the program's file name.
+error_box_opens() {
+    wait_for "the error box" has_windows 2
+    box=$(windows | grep -vx "$win" | head -n1)
+    [[ $(xdotool getwindowname "$box") == mazegen ]] ||
+        fail "the box's caption is '$(xdotool getwindowname "$box")'"
+    xprop -id "$box" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL || fail "the box is not modal"
+}
+error_box_closes_with_enter() {
+    xdotool key Return
+    wait_for "the error box to close" has_windows 1
+}
+
+wait_for "the window" has_windows 1
+win=$(windows)
+[[ $(xdotool getwindowname "$win") == "Генератор лабиринта" ]] || fail "wrong caption"
+xprop -id "$win" WM_NORMAL_HINTS | grep -q "program specified minimum size: 1047 by 644" ||
+    fail "the window is not at least 1047 x 644"
+xprop -id "$win" WM_NORMAL_HINTS | grep -q "program specified maximum size: 1047 by 644" ||
+    fail "the window is not fixed at 1047 x 644"
+wait_for "the face colour where the picture will be" picture_is face
+
+echo "press the button"
+click_button1
+wait_for "a valid 128 x 64 maze ($(cat "$work/maze-check.txt" 2>/dev/null))" shows_maze
+
+echo "a bad number"
+retype 849 34 12x
+click_button1
+error_box_opens
+error_box_closes_with_enter
+wait_for "a white picture after the failed run" picture_is white
+retype 849 34 128
+click_button1
+wait_for "a maze again after the error" shows_maze
+
+echo "switch the mode with the arrow keys"
+click 663 149   # the selected first item: focus only
+# Every arrow moves to the other item, wrapping: Down to the second, Up to the first,
+# Up again round to the second.
+xdotool key Down Up Up
+# Text typed into Edit1 only arrives when it is enabled; this text cannot convert.
+retype 1001 226 abc
+click_button1
+error_box_opens
+error_box_closes_with_enter
+
+echo "PASS"

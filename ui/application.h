@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+
+namespace ui {
+
+// The application's title for a program whose file is called `fileName`: the name up
+// to its first period, its first character as it is and every later one in lower
+// case ("MAZEGEN.EXE" gives "Mazegen", "mazegen" stays "mazegen").
+QString applicationTitle(const QString& fileName);
+
+// The application object. An error that leaves one of the window's handlers is shown
+// to the user here and the program goes on: the handlers are run through guarded(),
+// and notify() catches whatever escapes any other event handler, so no exception ever
+// unwinds into Qt's event loop.
+class TApplication : public QApplication {
+  public:
+    // Reads Qt's own command-line options and nothing else.
+    TApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Shows `error` in a modal message box: a stop icon, an OK button, the error's
+    // message followed by a period, and applicationTitle() of the program's file as the
+    // caption. Every other window ignores input until the box is closed. Returns when
+    // it is closed. Needs a QApplication (any, not only this class).
+    static void HandleException(const std::exception& error);
+
+    // Runs `handler`; a std::exception it throws goes to HandleException.
+    template <class Handler>
+    static void guarded(Handler&& handler) {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            HandleException(error);
+        }
+    }
+};
+
+}  // namespace ui

@@ -1,0 +1,79 @@
+#include "ui/controls.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace ui {
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+    picture_.setShowNow([this] {
+        // Once the picture exists it covers the whole control: nothing behind it
+        // needs painting first.
+        setAttribute(Qt::WA_OpaquePaintEvent, picture_.exists());
+        repaint();
+    });
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+    if (!picture_.exists())
+        return;
+    QPainter painter(this);
+    painter.drawImage(0, 0, picture_.image());
+}
+
+TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, const QRect& geometry,
+                         QWidget* parent)
+    : QGroupBox(caption, parent) {
+    setGeometry(geometry);
+    constexpr int kLeft = 8;
+    constexpr int kTop = 14;
+    constexpr int kBottomMargin = 5;
+    const int rowHeight =
+        (geometry.height() - kTop - kBottomMargin) / static_cast<int>(items.size());
+    for (int index = 0; index < items.size(); ++index) {
+        auto* item = new QRadioButton(items[index], this);
+        item->setGeometry(kLeft, kTop + index * rowHeight, geometry.width() - 10, rowHeight);
+        item->installEventFilter(this);
+        group_.addButton(item, index);
+        items_.push_back(item);
+    }
+    items_.front()->setChecked(true);
+    letTabStopAtSelection();
+    connect(&group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (!checked)
+            return;
+        letTabStopAtSelection();
+        emit Click();
+    });
+}
+
+void TRadioGroup::letTabStopAtSelection() {
+    for (auto* item : items_) {
+        item->setFocusPolicy(item->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
+bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QGroupBox::eventFilter(watched, event);
+    int step = 0;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            step = 1;
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            step = -1;
+            break;
+        default:
+            return QGroupBox::eventFilter(watched, event);
+    }
+    const int count = static_cast<int>(items_.size());
+    const int next = ((ItemIndex() + step) % count + count) % count;
+    Item(next)->setFocus(Qt::OtherFocusReason);
+    Item(next)->setChecked(true);
+    return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,67 @@
+// The window's two controls that Qt has no ready-made class for.
+#pragma once
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QStringList>
+#include <QWidget>
+#include <vector>
+
+#include "picture/maze_picture.h"
+
+namespace ui {
+
+// Shows a maze picture at its natural size. Until the picture exists the control
+// paints nothing, so the window's face colour shows through. A cleared picture is
+// painted on the screen at once, before ClearPicture returns; any other change shows
+// with the next repaint, which the owner asks for with update().
+class TImage : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit TImage(QWidget* parent);
+
+    picture::MazePicture& Picture() { return picture_; }
+    const picture::MazePicture& Picture() const { return picture_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    picture::MazePicture picture_;
+};
+
+// A framed group of radio items, one per row, that behaves as one control: Tab stops
+// only at the selected item, and every arrow key moves the selection to the next item
+// (Down, Right) or the previous one (Up, Left), wrapping around, so with two items
+// every arrow press selects the other one.
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+
+  public:
+    // Items are laid out in rows inside `geometry` (in the parent's coordinates):
+    // at 8, 14 from the group's corner, each as wide as the group less 10 pixels and
+    // one n-th of the height left below the caption. The first item is selected.
+    TRadioGroup(const QString& caption, const QStringList& items, const QRect& geometry,
+                QWidget* parent);
+
+    int ItemIndex() const { return group_.checkedId(); }
+    QRadioButton* Item(int index) const { return items_.at(static_cast<std::size_t>(index)); }
+
+  signals:
+    // The selection moved to another item, by the mouse or the keyboard. Not emitted
+    // for a click on the selected item, for focus arriving, or at construction.
+    void Click();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void letTabStopAtSelection();
+
+    QButtonGroup group_;
+    std::vector<QRadioButton*> items_;
+};
+
+}  // namespace ui
