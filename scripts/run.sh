@@ -12,5 +12,5 @@ if [[ -x "$root/build/bin/mazegen" ]]; then
     exec "$root/build/bin/mazegen" "$@"
 fi
 # Until the window is part of the build, show a maze from the command-line tool.
-echo "The window is not built yet; a maze with the default settings from mazegen-cli:" >&2
+echo "The window is not built yet; here is a maze from mazegen-cli instead:" >&2
 exec "$root/build/bin/mazegen-cli" "$@"
