@@ -4,11 +4,19 @@
 
 namespace picture {
 
-void MazePicture::createIfMissing() {
-    if (exists())
+void MazePicture::reserve() {
+    if (exists_)
         return;
-    image_ = QImage(kSide, kSide, QImage::Format_RGB32);
+    if (image_.isNull())
+        image_ = QImage(kSide, kSide, QImage::Format_RGB32);
     image_.fill(kPassage);
+}
+
+void MazePicture::createIfMissing() {
+    if (exists_)
+        return;
+    reserve();
+    exists_ = true;
 }
 
 void MazePicture::PaintCell(int x, int y, maze::CellColour colour) {

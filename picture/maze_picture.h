@@ -30,7 +30,13 @@ class MazePicture final : public maze::CellPainter {
     void setShowNow(std::function<void()> showNow) { showNow_ = std::move(showNow); }
 
     // False until the first drawing.
-    bool exists() const { return !image_.isNull(); }
+    bool exists() const { return exists_; }
+
+    // Allocates the image's memory and writes it once, ahead of the first drawing, so
+    // that the first run does not pay for fresh memory pages (about 5 ms here, where
+    // the run itself takes 1 ms). The picture still does not exist afterwards. Does
+    // nothing once it exists.
+    void reserve();
 
     // The picture in Format_RGB32. Precondition: exists().
     const QImage& image() const { return image_; }
@@ -48,6 +54,7 @@ class MazePicture final : public maze::CellPainter {
     void createIfMissing();
 
     QImage image_;
+    bool exists_ = false;
     std::function<void()> showNow_;
 };
 

@@ -6,6 +6,7 @@
 namespace ui {
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
+    picture_.reserve();
     picture_.setShowNow([this] {
         // Once the picture exists it covers the whole control: nothing behind it
         // needs painting first.

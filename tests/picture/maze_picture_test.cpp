@@ -60,12 +60,23 @@ maze::SettingsTexts sized(std::string length, std::string width) {
 TEST(MazePicture, DoesNotExistUntilTheFirstDrawingWhichMakesItWhite) {
     MazePicture untouched;
     EXPECT_FALSE(untouched.exists());
+    untouched.reserve();
+    EXPECT_FALSE(untouched.exists());
 
+    auto firstCellBlue = [](int x, int y) { return x < 4 && y < 4 ? kWall : kWhite; };
     MazePicture painted;
-    painted.PaintCell(0, 0, CellColour::Passage);
+    painted.PaintCell(0, 0, CellColour::Wall);
     ASSERT_TRUE(painted.exists());
     EXPECT_EQ(painted.image().format(), QImage::Format_RGB32);
-    EXPECT_EQ(firstDifference(painted, [](int, int) { return kWhite; }), "");
+    EXPECT_EQ(firstDifference(painted, firstCellBlue), "");
+    painted.reserve();  // too late to change anything
+    EXPECT_EQ(firstDifference(painted, firstCellBlue), "");
+
+    MazePicture reserved;
+    reserved.reserve();
+    reserved.PaintCell(0, 0, CellColour::Wall);
+    ASSERT_TRUE(reserved.exists());
+    EXPECT_EQ(firstDifference(reserved, firstCellBlue), "");
 
     MazePicture cleared;
     cleared.ClearPicture({0, 0, 0, 0});
