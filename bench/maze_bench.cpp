@@ -47,12 +47,14 @@ void BM_LargeMaze(benchmark::State& state) {
     for (auto _ : state) {
         auto maze = std::make_unique<maze::LargeMaze>();
         maze->RandomCurrentMode = state.range(1) != 0;
-        maze->generate(texts, seed++);
+        maze->applySettings(texts);
+        maze->generate(seed++);
         benchmark::DoNotOptimize(maze->CellCount);
     }
-    state.counters["cells/s"] = benchmark::Counter(
-        static_cast<double>(state.range(0) * state.range(0)) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["cells/s"] =
+        benchmark::Counter(static_cast<double>(state.range(0) * state.range(0)) *
+                               static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LargeMaze)
     ->ArgNames({"side", "random"})

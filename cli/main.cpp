@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <iostream>
 
@@ -6,5 +8,6 @@
 int main(int argc, char** argv) {
     // A core application only: the tool needs Qt's image writer, not a display.
     const QCoreApplication application(argc, argv);
-    return cli::runTool(QCoreApplication::arguments(), std::cout, std::cerr);
+    return cli::runTool(QCoreApplication::arguments(), std::cout, std::cerr,
+                        ::isatty(STDERR_FILENO) == 1);
 }

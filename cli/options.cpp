@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "maze/large_maze.h"
+
 #include <QCommandLineParser>
 #include <initializer_list>
 
@@ -14,7 +16,8 @@ const QString kSynopsis = QStringLiteral(
 
 const QString kDescription = QStringLiteral(
     "Makes one random corridor maze exactly as the mazegen window does from the same\n"
-    "settings, seed and starting direction, and writes it as text or as a PNG picture.\n");
+    "settings, seed and starting direction, and writes it as text or as a PNG picture.\n"
+    "Beyond the window's 128 x 128 cells it grows far larger mazes the same way.\n");
 
 const QString kNotes = QStringLiteral(
     "\n"
@@ -32,9 +35,14 @@ struct Parser {
     QCommandLineParser parser;
     QCommandLineOption help{{"h", "help"}, "Shows this help."};
     QCommandLineOption version{"version", "Shows the program's version."};
-    QCommandLineOption length{"length", "Cells in length (columns), 1 to 128. Default: 128.",
-                              "TEXT"};
-    QCommandLineOption width{"width", "Cells in width (rows), 1 to 128. Default: 64.", "TEXT"};
+    QCommandLineOption length{
+        "length",
+        QString("Cells in length (columns), 1 to %1. Default: 128.").arg(maze::LargeMaze::kMaxSide),
+        "TEXT"};
+    QCommandLineOption width{
+        "width",
+        QString("Cells in width (rows), 1 to %1. Default: 64.").arg(maze::LargeMaze::kMaxSide),
+        "TEXT"};
     QCommandLineOption continuePercent{
         "continue",
         "Random mode: percent chance that the newest corridor cell stays the current one. "

@@ -28,25 +28,116 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-std::optional<std::string> writeDirectly(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return reason(errno);
-    int error = writeAll(fd, bytes);
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error != 0)
+class StreamSink final : public OutputSink {
+  public:
+    explicit StreamSink(std::ostream& out) : out_(out) {}
+
+    std::optional<std::string> write(std::string_view bytes) override {
+        errno = 0;
+        out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return failure();
+    }
+    std::optional<std::string> finish() override {
+        errno = 0;
+        out_.flush();
+        return failure();
+    }
+
+  private:
+    std::optional<std::string> failure() const {
+        if (out_)
+            return std::nullopt;
+        return errno != 0 ? reason(errno) : std::string("write error");
+    }
+    std::ostream& out_;
+};
+
+// A device or a pipe, written in place.
+class DeviceSink final : public OutputSink {
+  public:
+    explicit DeviceSink(int fd) : fd_(fd) {}
+    ~DeviceSink() override {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    std::optional<std::string> write(std::string_view bytes) override {
+        if (const int error = writeAll(fd_, bytes); error != 0)
+            return reason(error);
+        return std::nullopt;
+    }
+    std::optional<std::string> finish() override {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        if (result != 0)
+            return reason(errno);
+        return std::nullopt;
+    }
+
+  private:
+    int fd_;
+};
+
+class ReplacingSink final : public OutputSink {
+  public:
+    ReplacingSink(int fd, std::string temporary, std::string target)
+        : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
+    ~ReplacingSink() override { discard(); }
+
+    std::optional<std::string> write(std::string_view bytes) override {
+        if (const int error = writeAll(fd_, bytes); error != 0)
+            return fail(error);
+        return std::nullopt;
+    }
+
+    std::optional<std::string> finish() override {
+        // Without fsync a crash soon after the rename could leave an empty file in place.
+        if (::fsync(fd_) != 0)
+            return fail(errno);
+        const int closed = ::close(fd_);
+        fd_ = -1;
+        if (closed != 0)
+            return fail(errno);
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+            return fail(errno);
+        temporary_.clear();
+        return std::nullopt;
+    }
+
+  private:
+    std::optional<std::string> fail(int error) {
+        discard();
         return reason(error);
-    return std::nullopt;
-}
+    }
+    void discard() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        if (!temporary_.empty())
+            ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+
+    int fd_;
+    std::string temporary_;
+    std::string target_;
+};
 
 }  // namespace
 
-std::optional<std::string> replaceFile(const std::string& path, std::string_view bytes) {
+std::unique_ptr<OutputSink> streamSink(std::ostream& out) {
+    return std::make_unique<StreamSink>(out);
+}
+
+OpenedSink fileSink(const std::string& path) {
     struct stat target {};
     const bool exists = ::stat(path.c_str(), &target) == 0;
-    if (exists && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode))
-        return writeDirectly(path, bytes);
+    if (exists && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return {nullptr, reason(errno)};
+        return {std::make_unique<DeviceSink>(fd), {}};
+    }
 
     const auto slash = path.rfind('/');
     const std::string folder =
@@ -62,26 +153,15 @@ std::optional<std::string> replaceFile(const std::string& path, std::string_view
                     std::to_string(attempt);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt == 100))
-            return reason(errno);
+            return {nullptr, reason(errno)};
     }
-
-    int error = 0;
-    if (exists && S_ISREG(target.st_mode) && ::fchmod(fd, target.st_mode & 07777) != 0)
-        error = errno;
-    if (error == 0)
-        error = writeAll(fd, bytes);
-    // Without fsync a crash soon after the rename could leave an empty file in place.
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return reason(error);
+    auto sink = std::make_unique<ReplacingSink>(fd, temporary, path);
+    if (exists && S_ISREG(target.st_mode) && ::fchmod(fd, target.st_mode & 07777) != 0) {
+        const int error = errno;
+        sink.reset();
+        return {nullptr, reason(error)};
     }
-    return std::nullopt;
+    return {std::move(sink), {}};
 }
 
 }  // namespace cli

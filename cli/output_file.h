@@ -1,22 +1,39 @@
 // Writing the tool's output so that a failure never leaves a partial or damaged file.
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 namespace cli {
 
-// Replaces the file at `path` with `bytes`. The bytes go to a new hidden file in the
-// same folder, which is flushed to the disk and then renamed over `path` in one step,
-// so `path` holds either its old contents or all of the new ones. A new file gets the
-// usual permissions (0666 less the umask), a replaced one keeps its own.
+// Where the tool's output goes, written in pieces as it is made. For a file, the
+// pieces go to a new hidden file in the same folder, which finish() flushes to the disk
+// and renames over the target in one step, so the target holds either its old contents
+// or all of the new ones; a sink destroyed before finish() removes its hidden file.
 //
-// A path that names a device or a pipe (such as /dev/null) cannot be replaced, and is
-// written directly.
-//
-// Returns nothing when done, or the system's reason ("No such file or directory",
-// "Permission denied", ...) when not; the temporary file is then removed again.
-std::optional<std::string> replaceFile(const std::string& path, std::string_view bytes);
+// Every operation returns nothing when done, or the system's reason ("No such file or
+// directory", "Permission denied", ...) when not.
+class OutputSink {
+  public:
+    virtual ~OutputSink() = default;
+    virtual std::optional<std::string> write(std::string_view bytes) = 0;
+    virtual std::optional<std::string> finish() = 0;
+};
+
+// Standard output (or any stream), written directly.
+std::unique_ptr<OutputSink> streamSink(std::ostream& out);
+
+// The file at `path`. A new file gets the usual permissions (0666 less the umask), a
+// replaced one keeps its own. A path that names a device or a pipe (such as /dev/null)
+// cannot be replaced, and is written directly. Returns the reason instead when the
+// hidden file (or the device) cannot be opened.
+struct OpenedSink {
+    std::unique_ptr<OutputSink> sink;
+    std::string failure;
+};
+OpenedSink fileSink(const std::string& path);
 
 }  // namespace cli

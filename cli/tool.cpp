@@ -1,17 +1,22 @@
 #include "cli/tool.h"
 
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/output_file.h"
+#include "cli/progress.h"
 #include "maze/convert_error.h"
-#include "maze/generate.h"
+#include "maze/large_maze.h"
 #include "maze/reference_random.h"
 #include "picture/maze_image.h"
 
@@ -20,37 +25,62 @@ namespace {
 
 constexpr std::string_view kProgram = "mazegen-cli";
 
-// Writes everything to standard output; returns nothing or the failure's reason.
-std::optional<std::string> writeToStream(std::ostream& out, const QByteArray& bytes) {
-    errno = 0;
-    out.write(bytes.constData(), bytes.size());
-    out.flush();
-    if (out)
-        return std::nullopt;
-    return errno != 0 ? std::strerror(errno) : std::string("write error");
-}
+// Rows of text are gathered into pieces of about this size before they are written.
+constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 
-}  // namespace
-
-QByteArray mazeText(const maze::MazeModel& model) {
-    const picture::MazeGridView grid = picture::gridViewOf(model);
-    QByteArray text;
-    text.reserve(static_cast<qsizetype>(grid.columns + 1) * grid.rows);
-    for (int y = 0; y < grid.rows; ++y) {
-        for (int x = 0; x < grid.columns; ++x)
-            text.append(grid.isWall(x, y) ? '#' : '.');
-        text.append('\n');
+// MemAvailable of /proc/meminfo, or the free physical pages where it cannot be read.
+std::uint64_t availableMemoryBytes() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit) {
+        if (key == "MemAvailable:")
+            return kib * 1024;
     }
-    return text;
+    return static_cast<std::uint64_t>(::sysconf(_SC_AVPHYS_PAGES)) *
+           static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-QByteArray mazePng(const maze::MazeModel& model, const ToolOptions& options, std::uint32_t seed,
-                   QString& error) {
-    QImage image = picture::renderMazeImage(picture::gridViewOf(model), options.cellSize);
-    if (image.isNull()) {
-        error = QStringLiteral("the picture is too large");
+// Why a PNG of this maze cannot be made, or an empty text when it can. (Sides of at
+// most 32768 cells at 64 pixels a cell stay far below an image's limit of 2^31 - 1.)
+std::string pictureRefusal(const maze::LargeMaze& maze, int cellSize) {
+    const std::uint64_t bytes = picture::mazeImageBytes(maze.columns(), maze.rows(), cellSize);
+    const std::uint64_t available = availableMemoryBytes();
+    if (bytes <= available)
         return {};
+    const auto pixels = [cellSize](std::uint32_t cells) {
+        return std::to_string(std::uint64_t{cells} * static_cast<std::uint64_t>(cellSize));
+    };
+    return "the picture would be " + pixels(maze.columns()) + " x " + pixels(maze.rows()) +
+           " pixels and take " + std::to_string(bytes) + " bytes, more than the " +
+           std::to_string(available) + " bytes of memory available; choose a smaller --cell-size";
+}
+
+std::optional<std::string> writeText(const maze::LargeMaze& maze, OutputSink& sink,
+                                     ProgressLine& progress) {
+    const std::size_t line = std::size_t{maze.columns()} + 1;
+    const std::size_t rowsPerChunk = std::max<std::size_t>(1, kWriteChunk / line);
+    std::vector<char> chunk(line * rowsPerChunk);
+    std::uint32_t y = 0;
+    while (y < maze.rows()) {
+        std::size_t used = 0;
+        for (; y < maze.rows() && used < chunk.size(); ++y, used += line) {
+            maze.rowText(y, chunk.data() + used);
+            chunk[used + line - 1] = '\n';
+        }
+        if (auto failure = sink.write(std::string_view(chunk.data(), used)))
+            return failure;
+        progress.wrote(y, maze.rows());
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> writePng(const maze::LargeMaze& maze, const ToolOptions& options,
+                                    std::uint32_t seed, OutputSink& sink) {
+    QImage image = picture::renderMazeImage(picture::gridViewOf(maze), options.cellSize);
+    if (image.isNull())
+        return std::string("not enough memory for the picture");
     const maze::SettingsTexts& texts = options.texts;
     image.setText("length", QString::fromStdString(texts.length));
     image.setText("width", QString::fromStdString(texts.width));
@@ -60,21 +90,22 @@ QByteArray mazePng(const maze::MazeModel& model, const ToolOptions& options, std
     image.setText("mode", options.randomMode ? QStringLiteral("random") : QStringLiteral("last"));
     image.setText("seed", QString::number(seed));
     image.setText("direction", QString::fromUtf8(maze::directionName(options.direction)));
-    image.setText("end-direction", QString::fromUtf8(maze::directionName(model.Direction)));
+    image.setText("end-direction", QString::fromUtf8(maze::directionName(maze.Direction)));
     image.setText("Software", QStringLiteral("mazegen-cli " MAZEGEN_VERSION));
 
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) {
-        error = writer.errorString();
-        return {};
-    }
-    return bytes;
+    if (!writer.write(image))
+        return writer.errorString().toStdString();
+    return sink.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-int runTool(const QStringList& arguments, std::ostream& out, std::ostream& err) {
+}  // namespace
+
+int runTool(const QStringList& arguments, std::ostream& out, std::ostream& err,
+            bool errIsTerminal) {
     const CommandLine commandLine = parseCommandLine(arguments);
     switch (commandLine.action) {
         case CommandLine::Action::ShowHelp:
@@ -92,50 +123,62 @@ int runTool(const QStringList& arguments, std::ostream& out, std::ostream& err) 
     }
     const ToolOptions& options = commandLine.options;
 
-    // Far too large for the stack; a fresh one per run, as the run starts from
-    // --direction and not from what an earlier run left.
-    auto model = std::make_unique<maze::MazeModel>();
-    model->RandomCurrentMode = options.randomMode;
-    model->Direction = options.direction;
-    const std::uint32_t seed = options.seed.value_or(maze::ReferenceRandom::clockSeed());
-    maze::NullPainter noPicture;
+    // A fresh model per run: it starts from --direction, not from an earlier run.
+    maze::LargeMaze maze;
+    maze.RandomCurrentMode = options.randomMode;
+    maze.Direction = options.direction;
     try {
-        maze::Generate(*model, options.texts, maze::PixelRect{}, noPicture, seed, kToolSizeRule);
+        maze.applySettings(options.texts);
     } catch (const maze::EConvertError& error) {
         err << error.what() << '\n' << std::flush;
         return kExitBadInput;
     }
-    if (!options.seed)
-        err << "seed: " << seed << '\n' << std::flush;
-
-    QByteArray bytes;
     if (options.format == OutputFormat::Png) {
-        QString error;
-        bytes = mazePng(*model, options, seed, error);
-        if (bytes.isEmpty()) {
-            err << kProgram << ": cannot make the PNG picture: " << error.toStdString() << '\n'
-                << std::flush;
-            return kExitWriteFailed;
+        if (const std::string refusal = pictureRefusal(maze, options.cellSize); !refusal.empty()) {
+            err << kProgram << ": " << refusal << '\n' << std::flush;
+            return kExitBadInput;
         }
-    } else {
-        bytes = mazeText(*model);
     }
 
+    // The output is opened before the maze is made, so a path that cannot be written
+    // fails at once rather than after a long run.
     const bool toStandardOutput = options.output.isEmpty() || options.output == QLatin1String("-");
-    const auto failure =
-        toStandardOutput ? writeToStream(out, bytes)
-                         : replaceFile(QFile::encodeName(options.output).toStdString(),
-                                       std::string_view(bytes.constData(),
-                                                        static_cast<std::size_t>(bytes.size())));
-    if (failure) {
+    std::unique_ptr<OutputSink> sink;
+    std::string failure;
+    if (toStandardOutput) {
+        sink = streamSink(out);
+    } else {
+        OpenedSink opened = fileSink(QFile::encodeName(options.output).toStdString());
+        sink = std::move(opened.sink);
+        failure = std::move(opened.failure);
+    }
+    auto reportWriteFailure = [&](const std::string& reason) {
         err << kProgram << ": cannot write ";
         if (toStandardOutput)
             err << "standard output";
         else
             err << '\'' << options.output.toStdString() << '\'';
-        err << ": " << *failure << '\n' << std::flush;
+        err << ": " << reason << '\n' << std::flush;
         return kExitWriteFailed;
-    }
+    };
+    if (!sink)
+        return reportWriteFailure(failure);
+
+    const std::uint32_t seed = options.seed.value_or(maze::ReferenceRandom::clockSeed());
+    if (!options.seed)
+        err << "seed: " << seed << '\n' << std::flush;
+
+    ProgressLine progress(err, errIsTerminal);
+    maze.generate(seed, [&progress](std::uint64_t carved) { progress.carved(carved); });
+
+    std::optional<std::string> writeFailure = options.format == OutputFormat::Png
+                                                  ? writePng(maze, options, seed, *sink)
+                                                  : writeText(maze, *sink, progress);
+    if (!writeFailure)
+        writeFailure = sink->finish();
+    progress.done();
+    if (writeFailure)
+        return reportWriteFailure(*writeFailure);
     return kExitDone;
 }
 

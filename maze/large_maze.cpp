@@ -107,10 +107,12 @@ void LargeMaze::rowText(std::uint32_t y, char* out) const {
         out[x] = (grid_[bit / 64] >> (bit % 64) & 1u) ? '#' : '.';
 }
 
-void LargeMaze::generate(const SettingsTexts& texts, std::uint32_t seed,
-                         const ProgressCallback& progress) {
-    ReferenceRandom random(seed);
+void LargeMaze::applySettings(const SettingsTexts& texts) {
     convertSettings(*this, texts, kSizeRule);
+}
+
+void LargeMaze::generate(std::uint32_t seed, const ProgressCallback& progress) {
+    ReferenceRandom random(seed);
     allocate();
     CarveCounter counter(progress);
     growMaze(*this, random, counter);

@@ -50,14 +50,17 @@ class LargeMaze {
     // Called now and then while a run carves, with the number of cells carved so far.
     using ProgressCallback = std::function<void(std::uint64_t carved)>;
 
-    // One run: seed the reference generator with `seed`, convert the five texts (sizes
-    // are plain cell counts, 1 to kMaxSide), make room for the area, fill it with walls
-    // and grow the corridors. RandomCurrentMode and Direction are taken as they are.
-    // `progress`, when set, is called about every million carved cells.
-    // Throws EConvertError for a text that does not convert or a size out of range
-    // (nothing is allocated then), std::bad_alloc when the area cannot be held.
-    void generate(const SettingsTexts& texts, std::uint32_t seed,
-                  const ProgressCallback& progress = {});
+    // Converts the five texts into the settings, as the window does, except that the
+    // sizes are plain cell counts from 1 to kMaxSide. Each setting is stored before the
+    // next text is converted. Throws EConvertError for a text that does not convert or
+    // a size out of range.
+    void applySettings(const SettingsTexts& texts);
+
+    // One run on the settings in place: seed the reference generator with `seed`, make
+    // room for the area, fill it with walls and grow the corridors. RandomCurrentMode
+    // and Direction are taken as they are. `progress`, when set, is called after about
+    // every million carved cells. Throws std::bad_alloc when the area cannot be held.
+    void generate(std::uint32_t seed, const ProgressCallback& progress = {});
 
     std::uint32_t columns() const { return LastColumn + 1u; }
     std::uint32_t rows() const { return LastRow + 1u; }

@@ -3,28 +3,33 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
 #include <functional>
 
-#include "maze/maze_model.h"
+#include "maze/large_maze.h"
 
 namespace picture {
 
 inline constexpr QRgb kWallRgb = qRgb(0, 0, 255);
 inline constexpr QRgb kPassageRgb = qRgb(255, 255, 255);
 
-// Read access to the area of a finished maze, whatever storage holds it, so that every
-// storage feeds the same renderer.
+// Read access to the area of a finished maze, a row at a time, whatever storage holds
+// it, so that every storage feeds the same renderer.
 struct MazeGridView {
     int columns = 0;
     int rows = 0;
-    // True for a wall at column x, row y. Called only with 0 <= x < columns and
-    // 0 <= y < rows.
-    std::function<bool(int x, int y)> isWall;
+    // Writes row y as text into cells[0 .. columns): '#' for a wall, '.' for a
+    // passage. Called only with 0 <= y < rows.
+    std::function<void(int y, char* cells)> readRow;
 };
 
-// The area of the window's model: columns 0..LastColumn, rows 0..LastRow. The view
-// reads `model` when it is used, so `model` must outlive it.
-MazeGridView gridViewOf(const maze::MazeModel& model);
+// The area of a finished large maze. The view reads `maze` when it is used, so `maze`
+// must outlive it.
+MazeGridView gridViewOf(const maze::LargeMaze& maze);
+
+// Bytes of the image renderMazeImage makes for `columns` x `rows` cells at `cellSize`
+// pixels a cell.
+std::uint64_t mazeImageBytes(std::uint32_t columns, std::uint32_t rows, int cellSize);
 
 // Cell (x, y) becomes the square of pixels x * cellSize .. (x + 1) * cellSize - 1 by
 // y * cellSize .. (y + 1) * cellSize - 1, in kWallRgb or kPassageRgb; the image holds
@@ -32,7 +37,8 @@ MazeGridView gridViewOf(const maze::MazeModel& model);
 // passage), which keeps PNG files small.
 //
 // Preconditions: cellSize >= 1, grid.columns >= 1, grid.rows >= 1.
-// Returns a null image when the picture would be too large for a QImage.
+// Returns a null image when the picture would be too large for a QImage (a side of more
+// than 2^31 - 1 pixels) or for the memory.
 QImage renderMazeImage(const MazeGridView& grid, int cellSize);
 
 }  // namespace picture

@@ -123,7 +123,8 @@ TEST(LargeMaze, GivesTheWindowModelsMazeForEverySizeTheWindowCanShow) {
                     LargeMaze large;
                     large.RandomCurrentMode = randomMode;
                     large.Direction = start;
-                    large.generate(texts, seed);
+                    large.applySettings(texts);
+                    large.generate(seed);
                     ASSERT_EQ(rowsOf(large), gridRows(*window))
                         << c.length << " x " << c.width << " seed " << seed << " random "
                         << randomMode << " start " << directionName(start);
@@ -149,7 +150,8 @@ TEST(LargeMaze, LargeShapesKeepTheirStructureAndMatchAPlainList) {
                                           c.attempts};
                 LargeMaze large;
                 large.RandomCurrentMode = randomMode;
-                large.generate(texts, seed);
+                large.applySettings(texts);
+                large.generate(seed);
                 const auto rows = rowsOf(large);
                 EXPECT_EQ(structureFault(rows), "");
 
@@ -180,14 +182,15 @@ TEST(LargeMaze, RefusesSizesOutsideItsRange) {
     for (const auto& failure : failures) {
         LargeMaze maze;
         try {
-            maze.generate(failure.texts, 1);
+            maze.applySettings(failure.texts);
             ADD_FAILURE() << "no error for " << failure.message;
         } catch (const EConvertError& error) {
             EXPECT_STREQ(error.what(), failure.message);
         }
     }
     LargeMaze widest;
-    widest.generate({"32768", "3"}, 1);
+    widest.applySettings({"32768", "3"});
+    widest.generate(1);
     EXPECT_EQ(widest.columns(), 32768u);
 }
 
