@@ -27,6 +27,7 @@ done
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
+    set +e  # a process that is already gone must not stop the rest of the clean-up
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -35,7 +36,7 @@ trap cleanup EXIT
 
 # -br: a black root, so the timer can tell when the window has been painted.
 Xvfb -noreset -nolisten tcp -br -screen 0 1280x1024x24 -displayfd 3 \
-    3>"$work/display" 2>"$work/xvfb.log" </dev/null &
+    3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
 xvfb_pid=$!
 deadline=$((SECONDS + 20))
 until [[ -s $work/display ]]; do

@@ -219,19 +219,22 @@ TEST_F(WindowTest, AnErrorIsShownInABoxWhileTheWindowWaitsThenTheWindowGoesOn) {
 }
 
 // An error from any other event handler reaches the same box instead of Qt's loop.
-TEST_F(WindowTest, AnErrorFromAnyEventHandlerReachesTheSameBox) {
-    class Throwing : public QWidget {
-      protected:
-        void mousePressEvent(QMouseEvent*) override { throw std::runtime_error("broken press"); }
+// (Only through QCoreApplication here: Qt Gui and Widgets are not built to unwind.)
+TEST_F(WindowTest, AnErrorFromAnyOtherEventHandlerReachesTheSameBox) {
+    class Throwing : public QObject {
+      public:
+        bool event(QEvent* event) override {
+            if (event->type() == QEvent::User)
+                throw std::runtime_error("broken handler");
+            return QObject::event(event);
+        }
     };
-    Throwing widget;
-    widget.resize(100, 100);
-    widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    Throwing receiver;
+    QEvent event(QEvent::User);
     closeNextBox();
-    QTest::mouseClick(widget.windowHandle(), Qt::LeftButton, Qt::NoModifier, {50, 50});
+    EXPECT_TRUE(QCoreApplication::sendEvent(&receiver, &event));
     ASSERT_TRUE(seenBox.appeared);
-    EXPECT_EQ(seenBox.text, QStringLiteral("broken press."));
+    EXPECT_EQ(seenBox.text, QStringLiteral("broken handler."));
     EXPECT_EQ(seenBox.icon, QMessageBox::Critical);
 }
 

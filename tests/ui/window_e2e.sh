@@ -15,6 +15,7 @@ xvfb_pid=
 app_pid=
 
 cleanup() {
+    set +e  # a process that is already gone must not stop the rest of the clean-up
     [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
@@ -42,12 +43,15 @@ wait_for() {
 }
 
 Xvfb -noreset -nolisten tcp -screen 0 1280x1024x24 -displayfd 3 \
-    3>"$work/display" 2>"$work/xvfb.log" </dev/null &
+    3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
 xvfb_pid=$!
 wait_for "Xvfb" test -s "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"
 
-QT_QPA_PLATFORM=xcb "$mazegen" >"$work/mazegen.log" 2>&1 </dev/null &
+# Under AddressSanitizer, strict string checks take libxkbcommon's strndup of an exact
+# length for an overflow; the check, not the library, is wrong there.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0" QT_QPA_PLATFORM=xcb \
+    "$mazegen" >"$work/mazegen.log" 2>&1 </dev/null &
 app_pid=$!
 
 # The program's visible top-level windows, one id a line.
