@@ -43,27 +43,19 @@ constexpr unsigned directionBit(TDirection direction) {
 
 // The corridor tests of cell (x, y) in all four directions, as a set of direction bits
 // (directionBit). A direction is open when its bounds hold and its six cells ahead are
-// walls; the bounds keep every cell looked at inside the area. The grid does not change
-// between the attempts of one current cell (a carve ends them), so a pass tests once.
+// walls. The bounds of a direction hold exactly when its six cells lie inside the area
+// ("up" needs 0 < x < LastColumn and y > 1: columns x - 1 .. x + 1 and row y - 2
+// inside), and wallsAround reads cells outside the area as passages, so testing the
+// six cells tests the bounds as well. The grid does not change between the attempts of
+// one current cell (a carve ends them), so a pass tests once.
 template <class Model>
 inline unsigned openDirections(const Model& model, int x, int y) {
-    // Signed, so a last index of 0 fails "down" and "right". Computed without
-    // branches: the outcomes follow the maze, not a pattern a predictor could learn.
-    const std::int64_t cx = x;
-    const std::int64_t cy = y;
-    const std::int64_t lastColumn = model.LastColumn;
-    const std::int64_t lastRow = model.LastRow;
-    const bool acrossColumns = (0 < cx) & (cx < lastColumn);
-    const bool acrossRows = (0 < cy) & (cy < lastRow);
     const std::uint32_t walls = model.wallsAround(x, y);
-    auto clear = [walls](std::uint32_t ahead) { return (walls & ahead) == ahead; };
-    const bool up = acrossColumns & (cy > 1) & clear(kAheadUp);
-    const bool down = acrossColumns & (cy < lastRow - 1) & clear(kAheadDown);
-    const bool left = acrossRows & (cx > 1) & clear(kAheadLeft);
-    const bool right = acrossRows & (cx < lastColumn - 1) & clear(kAheadRight);
-    return (up ? directionBit(TDirection::Up) : 0u) | (down ? directionBit(TDirection::Down) : 0u) |
-           (left ? directionBit(TDirection::Left) : 0u) |
-           (right ? directionBit(TDirection::Right) : 0u);
+    auto open = [walls](std::uint32_t ahead, TDirection direction) {
+        return (walls & ahead) == ahead ? directionBit(direction) : 0u;
+    };
+    return open(kAheadUp, TDirection::Up) | open(kAheadDown, TDirection::Down) |
+           open(kAheadLeft, TDirection::Left) | open(kAheadRight, TDirection::Right);
 }
 
 namespace detail {
@@ -78,17 +70,33 @@ struct LoopState {
 };
 
 // The draws of attempt number AttemptNo (after its increment) up to its direction.
-template <class Model>
-void drawAttemptDirection(Model& model, ReferenceRandom& random) {
-    if (model.AttemptNo > 1) {
-        ChooseDirection(model, random);
-    } else {
-        // The first attempt, or the one at which the counter wrapped to 0.
-        model.PercentDraw = random.percent();
-        if (model.PercentDraw > model.SameDirectionPercent)
-            ChooseDirection(model, random);
+inline void drawAttemptDirection(LoopState& state, ReferenceRandom& random) {
+    if (state.AttemptNo > 1) {
+        ChooseDirection(state, random);
+        return;
     }
+    // The first attempt, or the one at which the counter wrapped to 0: a percentage
+    // draw, and a direction draw only when it exceeds SameDirectionPercent. Both draws
+    // are made ahead and the outcome picked without a branch, as it goes either way.
+    ReferenceRandom afterPercent = random;
+    const std::uint8_t percent = afterPercent.percent();
+    ReferenceRandom afterDirection = afterPercent;
+    const std::uint8_t directionNo = afterDirection.direction();
+    const std::uint32_t redraw = 0u - (percent > state.SameDirectionPercent ? 1u : 0u);
+    auto pick = [redraw](std::uint32_t ifRedrawn, std::uint32_t ifKept) {
+        return (ifRedrawn & redraw) | (ifKept & ~redraw);
+    };
+    state.PercentDraw = percent;
+    random = ReferenceRandom(pick(afterDirection.state(), afterPercent.state()));
+    state.DirectionNo = static_cast<std::uint8_t>(pick(directionNo, state.DirectionNo));
+    state.Direction =
+        static_cast<TDirection>(pick(static_cast<std::uint32_t>(directionFromDraw(directionNo)),
+                                     static_cast<std::uint32_t>(state.Direction)));
 }
+
+// The step to the target of a carve, by direction (None, up, down, left, right).
+inline constexpr int kStepX[] = {0, 0, 0, -1, 1};
+inline constexpr int kStepY[] = {0, -1, 1, 0, 0};
 
 }  // namespace detail
 
@@ -170,24 +178,9 @@ void growMaze(Model& model, ReferenceRandom& random, Painter& painter) {
             ++state.AttemptNo;
             detail::drawAttemptDirection(state, draws);
             if (open & directionBit(state.Direction)) {
-                int tx = x;
-                int ty = y;
-                switch (state.Direction) {
-                    case TDirection::Up:
-                        --ty;
-                        break;
-                    case TDirection::Down:
-                        ++ty;
-                        break;
-                    case TDirection::Left:
-                        --tx;
-                        break;
-                    case TDirection::Right:
-                        ++tx;
-                        break;
-                    case TDirection::None:
-                        break;
-                }
+                const auto step = static_cast<std::size_t>(state.Direction);
+                const int tx = x + detail::kStepX[step];
+                const int ty = y + detail::kStepY[step];
                 state.Carved = true;
                 model.setPassage(tx, ty);
                 model.appendCell(tx, ty);
