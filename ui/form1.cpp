@@ -46,10 +46,9 @@ QFont windowFont() {
 }
 
 QString rerunText(std::uint32_t seed, maze::TDirection startDirection) {
-    static constexpr char16_t kArrows[] = u"–↑↓←→";
     return QStringLiteral("seed %1 %2")
         .arg(seed)
-        .arg(QChar(kArrows[static_cast<int>(startDirection)]));
+        .arg(QLatin1String(maze::directionName(startDirection)));
 }
 
 QString versionText() {

@@ -20,8 +20,9 @@ namespace ui {
 QFont windowFont();
 
 // What Label6 shows after a run: the seed and the Direction at the start of the run,
-// which make the same maze again with `mazegen-cli --seed N --direction D`. The
-// direction is an arrow, or "–" for none: "seed 305419896 ↑".
+// which make the same maze again with `mazegen-cli --seed N --direction D`, in the
+// words --direction takes: "seed 305419896 up". The widest, "seed 4294967295 right",
+// fits the label.
 QString rerunText(std::uint32_t seed, maze::TDirection startDirection);
 
 // The program's name and version, Label6's text before the first run.

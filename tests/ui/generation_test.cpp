@@ -73,7 +73,7 @@ TEST_F(WindowTest, APressShowsAWhitePictureAtOnceAndTheMazeOfItsSeedAfterwards) 
     EXPECT_EQ(reading.fault, "");
     EXPECT_EQ(reading.rows, reference->rows);
     EXPECT_EQ(windowModel().Direction, reference->endDirection);
-    EXPECT_EQ(label("Label6")->text(), QStringLiteral("seed 1 –"));
+    EXPECT_EQ(label("Label6")->text(), QStringLiteral("seed 1 none"));
 }
 
 struct Settings {
@@ -108,8 +108,8 @@ TEST_F(WindowTest, Label6TellsHowMazegenCliMakesTheSameMazeAgain) {
         {1, "$7F", "x40", "0", "99", "0", 4294967295u},
         {0, "5", "127", "+12", "0", "1", 0u},
     };
-    const QRegularExpression pattern(QStringLiteral("^seed (\\d+) ([–↑↓←→])$"));
-    const QString arrows = QStringLiteral("–↑↓←→");
+    const QRegularExpression pattern(QStringLiteral("^seed (\\d+) (none|up|down|left|right)$"));
+    int carriedDirections = 0;
     open();
     for (const auto& run : runs) {
         SCOPED_TRACE(run.seed);
@@ -128,9 +128,8 @@ TEST_F(WindowTest, Label6TellsHowMazegenCliMakesTheSameMazeAgain) {
         const auto match = pattern.match(label("Label6")->text());
         ASSERT_TRUE(match.hasMatch()) << label("Label6")->text().toStdString();
         EXPECT_EQ(match.captured(1).toStdString(), std::to_string(run.seed));
-        const auto shownDirection =
-            static_cast<maze::TDirection>(arrows.indexOf(match.captured(2)));
-        EXPECT_EQ(shownDirection, startDirection);
+        EXPECT_EQ(match.captured(2).toStdString(), maze::directionName(startDirection));
+        carriedDirections += startDirection == maze::TDirection::None ? 0 : 1;
 
         const int columns = windowModel().LastColumn + 1;
         const int rows = windowModel().LastRow + 1;
@@ -152,13 +151,13 @@ TEST_F(WindowTest, Label6TellsHowMazegenCliMakesTheSameMazeAgain) {
             QStringLiteral("--seed"),
             match.captured(1),
             QStringLiteral("--direction"),
-            QString::fromUtf8(maze::directionName(shownDirection).data()),
+            match.captured(2),
             QStringLiteral("--format"),
             QStringLiteral("text"),
         });
         EXPECT_EQ(fromCli, reading.rows);
     }
-    EXPECT_NE(runs[1].seed, runs[0].seed);
+    EXPECT_EQ(carriedDirections, 4) << "every run but the first starts from a direction";
 }
 
 struct BadText {
