@@ -12,9 +12,11 @@ namespace ui {
 QString applicationTitle(const QString& fileName);
 
 // The application object. An error that leaves one of the window's handlers is shown
-// to the user here and the program goes on: the handlers are run through guarded(),
-// and notify() catches whatever escapes any other event handler, so no exception ever
-// unwinds into Qt's event loop.
+// to the user here and the program goes on. The handlers are run through guarded(),
+// which catches before the exception reaches any Qt code: Qt Gui and Widgets are not
+// built to unwind, and an exception passing through them leaks or breaks their state.
+// notify() is the last resort for any other event handler, so that nothing escapes
+// into Qt's event loop.
 class TApplication : public QApplication {
   public:
     // Reads Qt's own command-line options and nothing else.
