@@ -88,7 +88,9 @@ error_box_opens() {
         fail "the box's caption is '$(xdotool getwindowname "$box")'"
     xprop -id "$box" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL || fail "the box is not modal"
 }
+has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
 error_box_closes_with_enter() {
+    wait_for "the keyboard focus on the error box" has_focus "$box"
     xdotool key Return
     wait_for "the error box to close" has_windows 1
 }
