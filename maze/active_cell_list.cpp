@@ -1,6 +1,7 @@
 #include "maze/active_cell_list.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace maze {
@@ -18,20 +19,36 @@ std::size_t lowestBit(std::size_t i) {
 #define MAZE_POPCOUNT_CLONES
 #endif
 
-// Position (0..63) of the r-th set bit of `word`, 1-based. Precondition: r <= popcount.
-inline unsigned selectInWord(std::uint64_t word, unsigned r) {
-    unsigned base = 0;
-    for (unsigned width = 32; width != 0; width >>= 1) {
-        const std::uint64_t low = word & ((std::uint64_t{1} << width) - 1u);
-        const auto lowCount = static_cast<unsigned>(std::popcount(low));
-        // Arithmetic rather than a branch: either half is as likely.
-        const unsigned above = r > lowCount ? 1u : 0u;
-        const std::uint64_t keepHigh = std::uint64_t{0} - above;
-        r -= lowCount & (0u - above);
-        word = ((word >> width) & keepHigh) | (low & ~keepHigh);
-        base += width & (0u - above);
+// kSelectInByte[byte][k]: the position (0..7) of the (k+1)-th set bit of `byte`.
+constexpr auto kSelectInByte = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned k = 0;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if (byte >> bit & 1u)
+                table[byte][k++] = static_cast<std::uint8_t>(bit);
+        }
     }
-    return base;
+    return table;
+}();
+
+// Position (0..63) of the r-th set bit of `word`, 1-based. Precondition:
+// 1 <= r <= popcount(word). Counts the bits of all eight bytes at once, finds the byte
+// that holds the r-th bit from the running counts, and looks the bit up in that byte.
+inline unsigned selectInWord(std::uint64_t word, unsigned r) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    std::uint64_t counts = word - ((word >> 1) & 0x5555555555555555u);
+    counts = (counts & 0x3333333333333333u) + ((counts >> 2) & 0x3333333333333333u);
+    counts = (counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    // Byte i: the set bits of bytes 0..i, at most 64, so no byte overflows.
+    const std::uint64_t running = counts * kOnes;
+    // High bit of byte i set where running_i <= r - 1: the bytes wholly before the bit.
+    const std::uint64_t before = (((r - 1u) * kOnes | kHighs) - running) & kHighs;
+    const auto byte = static_cast<unsigned>(std::popcount(before));
+    const auto bitsBefore = static_cast<unsigned>(((running << 8) >> (8 * byte)) & 0xFFu);
+    const auto bits = static_cast<unsigned>((word >> (8 * byte)) & 0xFFu);
+    return 8 * byte + kSelectInByte[bits][r - bitsBefore - 1];
 }
 
 MAZE_POPCOUNT_CLONES
@@ -118,9 +135,9 @@ std::uint32_t ActiveCellList::selectInside(std::uint32_t k) {
     // Branch-free: each step goes either way with even odds.
     for (std::size_t step = std::bit_floor(completeBlocks_); step != 0; step >>= 1) {
         const std::uint32_t below = tree_[block + step];
-        const std::uint32_t take = 0u - static_cast<std::uint32_t>(below < rest);
-        block += step & (std::size_t{0} - (take & 1u));
-        rest -= below & take;
+        const std::size_t take = std::size_t{0} - static_cast<std::size_t>(below < rest);
+        block += step & take;
+        rest -= below & static_cast<std::uint32_t>(take);
     }
     selected_ = selectInBlock(block, rest);
     return entries_[selected_];
