@@ -25,9 +25,12 @@ void MazePicture::PaintCell(int x, int y, maze::CellColour colour) {
     const int left = x * kCellSide;
     const int top = y * kCellSide;
     // A run paints every cell of its area at least once, 8192 of them for the default
-    // maze, so the rows are written directly rather than pixel by pixel.
+    // maze, so the rows are written directly rather than pixel by pixel, through one
+    // bits() call (each call checks whether the image must be copied first).
+    uchar* const bits = image_.bits();
+    const qsizetype bytesPerLine = image_.bytesPerLine();
     for (int row = top; row < top + kCellSide; ++row) {
-        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(row)) + left;
+        auto* line = reinterpret_cast<QRgb*>(bits + row * bytesPerLine) + left;
         std::fill_n(line, kCellSide, value);
     }
 }
