@@ -8,6 +8,7 @@
 #include "maze/active_cell_list.h"
 #include "maze/cell_painter.h"
 #include "maze/direction.h"
+#include "maze/generation_state.h"
 #include "maze/reserved_array.h"
 #include "maze/settings.h"
 
@@ -19,10 +20,8 @@ namespace maze {
 // list count and indices in place of the window's 8 and 16 bits; the attempt counter
 // and the three 8-bit settings keep their width. For sizes that fit the window's grid,
 // it gives the window's maze and final Direction exactly.
-class LargeMaze {
+class LargeMaze : public GenerationState<std::uint32_t, std::uint32_t> {
   public:
-    using Coord = std::uint32_t;
-    using Count = std::uint32_t;
     struct Cell {
         std::uint32_t X;
         std::uint32_t Y;
@@ -31,21 +30,6 @@ class LargeMaze {
     // The most cells a side may have.
     static constexpr std::uint32_t kMaxSide = 32768;
     static constexpr SizeRule kSizeRule{false, kMaxSide};
-
-    // Generation settings and loop state, as in the window's model.
-    Count CellCount = 0;
-    Count CurrentIndex = 0;
-    TDirection Direction = TDirection::None;
-    std::uint8_t DirectionNo = 0;
-    std::uint8_t AttemptNo = 0;
-    bool Carved = false;
-    std::uint8_t PercentDraw = 0;
-    Coord LastColumn = 0;
-    Coord LastRow = 0;
-    std::uint8_t ContinuePercent = 0;
-    std::uint8_t SameDirectionPercent = 0;
-    std::uint8_t AttemptLimit = 0;
-    bool RandomCurrentMode = false;
 
     // Called now and then while a run carves, with the number of cells carved so far.
     using ProgressCallback = std::function<void(std::uint64_t carved)>;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "maze/direction.h"
+#include "maze/generation_state.h"
 
 namespace maze {
 
@@ -23,9 +24,7 @@ struct TCell {
 //
 // Sizes bigger than the grid are refused before a run starts (see Generate), so every
 // area lies inside the grid.
-struct MazeModel {
-    using Coord = std::uint8_t;
-    using Count = std::uint16_t;
+struct MazeModel : GenerationState<std::uint8_t, std::uint16_t> {
     using Cell = TCell;
 
     static constexpr int kGridSide = 128;
@@ -35,25 +34,6 @@ struct MazeModel {
     std::array<std::uint8_t, kGridSide * kGridSide> CellGrid{};
     // 1-based: entries 1..CellCount are in use, entry 0 never is.
     std::array<TCell, kListCapacity + 1> CellList{};
-    Count CellCount = 0;
-    Count CurrentIndex = 0;
-
-    // Survives from run to run: a run's first attempt may go on in the direction the
-    // previous run drew last.
-    TDirection Direction = TDirection::None;
-    std::uint8_t DirectionNo = 0;
-    std::uint8_t AttemptNo = 0;
-    bool Carved = false;
-    std::uint8_t PercentDraw = 0;
-
-    Coord LastColumn = 0;
-    Coord LastRow = 0;
-    std::uint8_t ContinuePercent = 0;
-    std::uint8_t SameDirectionPercent = 0;
-    // 0 means 256 attempts: the counter wraps before it can equal the limit.
-    std::uint8_t AttemptLimit = 0;
-    bool RandomCurrentMode = false;
-
     std::uint8_t cellByte(int x, int y) const { return CellGrid[gridIndex(x, y)]; }
     bool isWall(int x, int y) const { return CellGrid[gridIndex(x, y)] == 1; }
     void setWall(int x, int y) { CellGrid[gridIndex(x, y)] = 1; }

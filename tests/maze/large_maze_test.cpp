@@ -26,21 +26,11 @@ std::vector<std::string> rowsOf(const LargeMaze& maze) {
 
 // The slow, obvious storage: a byte per cell and a list whose removal moves every later
 // entry down. It runs the same growing code and is the yardstick for the fast list.
-struct PlainListMaze {
-    using Coord = std::uint32_t;
-    using Count = std::uint32_t;
+struct PlainListMaze : GenerationState<std::uint32_t, std::uint32_t> {
     struct Cell {
         int X;
         int Y;
     };
-    Count CellCount = 0;
-    Count CurrentIndex = 0;
-    TDirection Direction = TDirection::None;
-    std::uint8_t DirectionNo = 0, AttemptNo = 0, PercentDraw = 0;
-    bool Carved = false;
-    Coord LastColumn = 0, LastRow = 0;
-    std::uint8_t ContinuePercent = 0, SameDirectionPercent = 0, AttemptLimit = 0;
-    bool RandomCurrentMode = false;
     std::vector<std::uint8_t> grid;
     std::vector<Cell> list;  // list[0] unused: 1-based
 
