@@ -220,7 +220,9 @@ TEST(Generator, DirectionCarriesOverAndChangesTheNextMaze) {
     std::uint32_t firstSeed = 0;
     do {
         Generate(*model, texts("40", "40"), kWholeWindow, painter, ++firstSeed);
-    } while (model->Direction != TDirection::Down && model->Direction != TDirection::Right);
+    } while (model->Direction != TDirection::Down && model->Direction != TDirection::Right &&
+             firstSeed < 100);
+    ASSERT_TRUE(model->Direction == TDirection::Down || model->Direction == TDirection::Right);
     const TDirection carried = model->Direction;
     Generate(*model, texts("40", "40"), kWholeWindow, painter, 1);
 
