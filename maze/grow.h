@@ -22,21 +22,6 @@ void ChooseDirection(State& state, ReferenceRandom& random) {
     state.Direction = directionFromDraw(state.DirectionNo);
 }
 
-constexpr std::uint32_t rowOfThree(int dy) {
-    return aroundBit(-1, dy) | aroundBit(0, dy) | aroundBit(1, dy);
-}
-constexpr std::uint32_t columnOfThree(int dx) {
-    return aroundBit(dx, -1) | aroundBit(dx, 0) | aroundBit(dx, 1);
-}
-
-// The six cells that must all be walls for a carve, per direction: the two rows (or
-// columns) ahead, three cells wide. The two cells beside the current cell across the
-// direction of travel are not among them.
-inline constexpr std::uint32_t kAheadUp = rowOfThree(-2) | rowOfThree(-1);
-inline constexpr std::uint32_t kAheadDown = rowOfThree(2) | rowOfThree(1);
-inline constexpr std::uint32_t kAheadLeft = columnOfThree(-2) | columnOfThree(-1);
-inline constexpr std::uint32_t kAheadRight = columnOfThree(2) | columnOfThree(1);
-
 constexpr unsigned directionBit(TDirection direction) {
     return 1u << static_cast<unsigned>(direction);
 }
@@ -50,12 +35,20 @@ constexpr unsigned directionBit(TDirection direction) {
 // one current cell (a carve ends them), so a pass tests once.
 template <class Model>
 inline unsigned openDirections(const Model& model, int x, int y) {
-    const std::uint32_t walls = model.wallsAround(x, y);
-    auto open = [walls](std::uint32_t ahead, TDirection direction) {
-        return (walls & ahead) == ahead ? directionBit(direction) : 0u;
+    const WallsAround walls = model.wallsAround(x, y);
+    // The six cells ahead are three columns (dx = -1..1) of two rows, or two columns
+    // (dx = -2..-1 or 1..2) of three rows: the rows are and-ed, then the columns tested.
+    const std::uint64_t middleThree = std::uint64_t{0b01110} << walls.offset;
+    const std::uint64_t leftTwo = std::uint64_t{0b00011} << walls.offset;
+    const std::uint64_t rightTwo = std::uint64_t{0b11000} << walls.offset;
+    const std::uint64_t above = walls.rows[0] & walls.rows[1];
+    const std::uint64_t below = walls.rows[3] & walls.rows[4];
+    const std::uint64_t across = walls.rows[1] & walls.rows[2] & walls.rows[3];
+    auto open = [](std::uint64_t rows, std::uint64_t columns, TDirection direction) {
+        return (rows & columns) == columns ? directionBit(direction) : 0u;
     };
-    return open(kAheadUp, TDirection::Up) | open(kAheadDown, TDirection::Down) |
-           open(kAheadLeft, TDirection::Left) | open(kAheadRight, TDirection::Right);
+    return open(above, middleThree, TDirection::Up) | open(below, middleThree, TDirection::Down) |
+           open(across, leftTwo, TDirection::Left) | open(across, rightTwo, TDirection::Right);
 }
 
 namespace detail {

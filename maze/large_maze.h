@@ -11,6 +11,7 @@
 #include "maze/generation_state.h"
 #include "maze/reserved_array.h"
 #include "maze/settings.h"
+#include "maze/walls_around.h"
 
 namespace maze {
 
@@ -67,7 +68,7 @@ class LargeMaze : public GenerationState<std::uint32_t, std::uint32_t> {
         const std::size_t bit = bitIndex(x, y);
         grid_[bit / 64] &= ~(std::uint64_t{1} << (bit % 64));
     }
-    std::uint32_t wallsAround(int x, int y) const;
+    WallsAround wallsAround(int x, int y) const;
     void clearList();
     void appendCell(std::int64_t x, std::int64_t y) {
         list_.append(static_cast<std::uint32_t>(y) << 16 | static_cast<std::uint32_t>(x));
@@ -98,20 +99,19 @@ class LargeMaze : public GenerationState<std::uint32_t, std::uint32_t> {
     ActiveCellList list_;
 };
 
-inline std::uint32_t LargeMaze::wallsAround(int x, int y) const {
+inline WallsAround LargeMaze::wallsAround(int x, int y) const {
     // Row y + dy of the window starts at column x - 2, which is bit x of padded row
     // y + dy + 2. Rows are whole words long, so all five start at the same bit of a byte.
     const auto* first =
         reinterpret_cast<const unsigned char*>(grid_.data()) +
         (static_cast<std::size_t>(y) * strideBits_ + static_cast<std::size_t>(x)) / 8;
     const std::size_t strideBytes = strideBits_ / 8;
-    const unsigned shift = static_cast<unsigned>(x) % 8;
-    auto row = [&](std::size_t r) {
-        std::uint64_t value;
-        std::memcpy(&value, first + r * strideBytes, sizeof value);
-        return static_cast<std::uint32_t>(value >> shift) & 0x1Fu;
-    };
-    return row(0) | row(1) << 5 | row(2) << 10 | row(3) << 15 | row(4) << 20;
+    WallsAround walls;
+    for (std::size_t row = 0; row < 5; ++row) {
+        std::memcpy(&walls.rows[row], first + row * strideBytes, sizeof walls.rows[row]);
+    }
+    walls.offset = static_cast<unsigned>(x) % 8;
+    return walls;
 }
 
 }  // namespace maze

@@ -13,14 +13,14 @@ void MazeModel::fillArea() {
     }
 }
 
-std::uint32_t MazeModel::wallsAround(int x, int y) const {
-    std::uint32_t walls = 0;
+WallsAround MazeModel::wallsAround(int x, int y) const {
+    WallsAround walls{{0, 0, 0, 0, 0}, 0};
     if (x >= 2 && y >= 2 && x + 2 <= LastColumn && y + 2 <= LastRow) {
         // The whole window lies inside the area: five runs of five bytes, one a column.
         for (int dx = -2; dx <= 2; ++dx) {
             const std::uint8_t* column = &CellGrid[gridIndex(x + dx, y - 2)];
-            for (int dy = -2; dy <= 2; ++dy) {
-                walls |= static_cast<std::uint32_t>(column[dy + 2]) << ((dy + 2) * 5 + (dx + 2));
+            for (int row = 0; row < 5; ++row) {
+                walls.rows[row] |= std::uint64_t{column[row]} << (dx + 2);
             }
         }
         return walls;
@@ -31,7 +31,7 @@ std::uint32_t MazeModel::wallsAround(int x, int y) const {
             const int cy = y + dy;
             if (cx < 0 || cy < 0 || cx > LastColumn || cy > LastRow || !isWall(cx, cy))
                 continue;
-            walls |= aroundBit(dx, dy);
+            walls.rows[dy + 2] |= std::uint64_t{1} << (dx + 2);
         }
     }
     return walls;

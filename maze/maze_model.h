@@ -5,6 +5,7 @@
 
 #include "maze/direction.h"
 #include "maze/generation_state.h"
+#include "maze/walls_around.h"
 
 namespace maze {
 
@@ -52,7 +53,7 @@ struct MazeModel : GenerationState<std::uint8_t, std::uint16_t> {
 
     // The walls around (x, y) as the generator's 5 x 5 window (see walls_around.h).
     // Only cells inside the area are read; the others count as passages.
-    std::uint32_t wallsAround(int x, int y) const;
+    WallsAround wallsAround(int x, int y) const;
 
     // Removes entry CurrentIndex; every later entry moves one place down, so the list
     // keeps the order in which cells were appended.

@@ -38,15 +38,15 @@ struct PlainListMaze : GenerationState<std::uint32_t, std::uint32_t> {
     bool isWall(int x, int y) const { return grid[static_cast<std::size_t>(y * columns() + x)]; }
     void fillArea() { grid.assign(static_cast<std::size_t>(columns() * (LastRow + 1)), 1); }
     void setPassage(int x, int y) { grid[static_cast<std::size_t>(y * columns() + x)] = 0; }
-    std::uint32_t wallsAround(int x, int y) const {
-        std::uint32_t walls = 0;
+    WallsAround wallsAround(int x, int y) const {
+        WallsAround walls{{0, 0, 0, 0, 0}, 0};
         for (int dy = -2; dy <= 2; ++dy) {
             for (int dx = -2; dx <= 2; ++dx) {
                 const int cx = x + dx;
                 const int cy = y + dy;
                 if (cx >= 0 && cy >= 0 && cx < columns() && cy <= static_cast<int>(LastRow) &&
                     isWall(cx, cy)) {
-                    walls |= aroundBit(dx, dy);
+                    walls.rows[dy + 2] |= std::uint64_t{1} << (dx + 2);
                 }
             }
         }
