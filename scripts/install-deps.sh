@@ -11,6 +11,7 @@ packages=(
     xvfb xauth xdotool x11-utils    # tests of the real window on a virtual display
     imagemagick                     # screenshots of that window
     fonts-dejavu-core fonts-liberation2
+    time                            # GNU time, for scripts/bench-cli.sh
 )
 
 missing=()
