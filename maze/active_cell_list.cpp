@@ -51,12 +51,22 @@ inline unsigned selectInWord(std::uint64_t word, unsigned r) {
     return 8 * byte + kSelectInByte[bits][r - bitsBefore - 1];
 }
 
-MAZE_POPCOUNT_CLONES
-std::uint32_t countBits(const std::uint64_t* words, std::size_t count) {
-    std::uint32_t bits = 0;
-    for (std::size_t w = 0; w < count; ++w)
-        bits += static_cast<std::uint32_t>(std::popcount(words[w]));
-    return bits;
+// Which of the eight blocks of a group holds the r-th present entry of the group, and
+// how many present entries come before that block. Branch-free, like the searches below.
+struct BlockInGroup {
+    std::size_t block;
+    std::uint32_t before;
+};
+inline BlockInGroup findBlockInGroup(const std::uint16_t* counts, std::uint32_t r) {
+    BlockInGroup found{0, 0};
+    std::uint32_t counted = 0;
+    for (std::size_t b = 0; b < 8; ++b) {
+        counted += counts[b];
+        const std::uint32_t past = counted < r ? 1u : 0u;
+        found.block += past;
+        found.before += counts[b] & (0u - past);
+    }
+    return found;
 }
 
 // Position of the r-th (1-based) set bit in the eight words of a block. Precondition:
@@ -83,39 +93,35 @@ void ActiveCellList::reset(bool indexed, std::size_t capacity) {
     indexed_ = indexed;
     count_ = 0;
     selected_ = 0;
-    completeBlocks_ = 0;
+    completeGroups_ = 0;
     entries_.reset(capacity);
     if (indexed) {
         present_.reset(capacity / kWordBits + 1);
-        const std::size_t nodes = std::bit_ceil(capacity / kBlockEntries + 2);
+        const std::size_t blocks = capacity / kBlockEntries + kGroupBlocks;
+        blockCounts_.reset(blocks, blocks);
+        const std::size_t nodes = std::bit_ceil(capacity / kGroupEntries + 2);
         tree_.reset(nodes, nodes);
         std::fill_n(tree_.data(), nodes, kNoNode);
     } else {
         present_ = {};
+        blockCounts_ = {};
         tree_ = {};
     }
 }
 
-std::uint32_t ActiveCellList::blockCount(std::size_t block) const {
-    return countBits(present_.data() + block * kBlockWords, kBlockWords);
-}
-
-std::size_t ActiveCellList::selectInBlock(std::size_t block, std::uint32_t r) const {
-    static_assert(kBlockWords == 8);
-    return block * kBlockEntries + selectInBlockWords(present_.data() + block * kBlockWords, r);
-}
-
-void ActiveCellList::pushBlock() {
-    // Node i covers blocks (i - lowbit(i), i]: its own block plus the nodes below it.
-    const std::size_t i = ++completeBlocks_;
-    std::uint32_t sum = blockCount(i - 1);
+void ActiveCellList::pushGroup() {
+    // Node i covers groups (i - lowbit(i), i]: its own group plus the nodes below it.
+    const std::size_t i = ++completeGroups_;
+    std::uint32_t sum = 0;
+    for (std::size_t b = (i - 1) * kGroupBlocks; b < i * kGroupBlocks; ++b)
+        sum += blockCounts_[b];
     for (std::size_t j = i - 1; j > i - lowestBit(i); j -= lowestBit(j))
         sum += tree_[j];
     tree_[i] = sum;
 }
 
-void ActiveCellList::popBlock() {
-    tree_[completeBlocks_--] = kNoNode;
+void ActiveCellList::popGroup() {
+    tree_[completeGroups_--] = kNoNode;
 }
 
 void ActiveCellList::markAppended() {
@@ -123,40 +129,46 @@ void ActiveCellList::markAppended() {
     if (position % kWordBits == 0)
         present_.push_back(0);
     present_[position / kWordBits] |= std::uint64_t{1} << (position % kWordBits);
-    if ((position + 1) % kBlockEntries == 0)
-        pushBlock();
+    ++blockCounts_[position / kBlockEntries];
+    if ((position + 1) % kGroupEntries == 0)
+        pushGroup();
 }
 
 std::uint32_t ActiveCellList::selectInside(std::uint32_t k) {
-    // Find how many complete blocks hold fewer than k entries: the k-th is in the
-    // block after them, which may be the incomplete last one.
-    std::size_t block = 0;
+    // Find how many complete groups hold fewer than k entries: the k-th is in the
+    // group after them, which may be the incomplete last one.
+    std::size_t group = 0;
     std::uint32_t rest = k;
     // Branch-free: each step goes either way with even odds.
-    for (std::size_t step = std::bit_floor(completeBlocks_); step != 0; step >>= 1) {
-        const std::uint32_t below = tree_[block + step];
+    for (std::size_t step = std::bit_floor(completeGroups_); step != 0; step >>= 1) {
+        const std::uint32_t below = tree_[group + step];
         const std::size_t take = std::size_t{0} - static_cast<std::size_t>(below < rest);
-        block += step & take;
+        group += step & take;
         rest -= below & static_cast<std::uint32_t>(take);
     }
-    selected_ = selectInBlock(block, rest);
+    static_assert(kGroupBlocks == 8 && kBlockWords == 8);
+    const BlockInGroup found = findBlockInGroup(&blockCounts_[group * kGroupBlocks], rest);
+    const std::size_t block = group * kGroupBlocks + found.block;
+    selected_ = block * kBlockEntries +
+                selectInBlockWords(present_.data() + block * kBlockWords, rest - found.before);
     return entries_[selected_];
 }
 
 void ActiveCellList::removeSelectedIndexed() {
     present_[selected_ / kWordBits] &= ~(std::uint64_t{1} << (selected_ % kWordBits));
-    for (std::size_t i = selected_ / kBlockEntries + 1; i <= completeBlocks_; i += lowestBit(i)) {
+    --blockCounts_[selected_ / kBlockEntries];
+    for (std::size_t i = selected_ / kGroupEntries + 1; i <= completeGroups_; i += lowestBit(i)) {
         --tree_[i];
     }
     if (selected_ + 1 != entries_.size())
         return;
 
     // The last entry went: drop it and every gone entry before it, so the last entry
-    // is present again.
+    // is present again. Gone entries are counted nowhere, so only the structure shrinks.
     while (!entries_.empty() && !isPresent(entries_.size() - 1)) {
         const std::size_t last = entries_.size() - 1;
-        if ((last + 1) % kBlockEntries == 0)
-            popBlock();
+        if ((last + 1) % kGroupEntries == 0)
+            popGroup();
         entries_.pop_back();
         if (last % kWordBits == 0)
             present_.pop_back();

@@ -10,9 +10,11 @@ namespace maze {
 // The list of active cells of a large maze, with the window model's semantics: cells are
 // appended at the end, the k-th entry is counted in append order among the entries still
 // there, and removing an entry keeps the order of the others. Instead of moving every
-// later entry down, a removed entry is only marked gone; a Fenwick tree over blocks of
-// 512 entries (one cache line of presence bits) finds the k-th remaining one in
-// O(log n), and entries gone at the end are dropped so the last entry is found in O(1).
+// later entry down, a removed entry is only marked gone, and the k-th remaining one is
+// found in O(log n) in three steps: a Fenwick tree over groups of 4096 entries (small
+// enough to stay in the processor's cache even for the largest mazes), the counts of the
+// eight blocks of a group, and the presence bits of a block (one cache line). Entries
+// gone at the end are dropped, so the last entry is found in O(1).
 //
 // Unindexed (the "last" mode, which only ever takes the last entry) it is a plain stack.
 class ActiveCellList {
@@ -54,7 +56,9 @@ class ActiveCellList {
     static constexpr std::size_t kWordBits = 64;
     static constexpr std::size_t kBlockWords = 8;
     static constexpr std::size_t kBlockEntries = kWordBits * kBlockWords;
-    // Tree nodes past the complete blocks hold this, so a descent never enters them.
+    static constexpr std::size_t kGroupBlocks = 8;
+    static constexpr std::size_t kGroupEntries = kBlockEntries * kGroupBlocks;
+    // Tree nodes past the complete groups hold this, so a descent never enters them.
     static constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
 
     bool isPresent(std::size_t entry) const {
@@ -63,11 +67,8 @@ class ActiveCellList {
     void markAppended();
     std::uint32_t selectInside(std::uint32_t k);
     void removeSelectedIndexed();
-    std::uint32_t blockCount(std::size_t block) const;
-    // Position of the r-th (1-based) present entry counting from the start of `block`.
-    std::size_t selectInBlock(std::size_t block, std::uint32_t r) const;
-    void pushBlock();
-    void popBlock();
+    void pushGroup();
+    void popGroup();
 
     bool indexed_ = false;
     std::uint32_t count_ = 0;
@@ -76,11 +77,13 @@ class ActiveCellList {
     ReservedArray<std::uint32_t> entries_;
     // Indexed only: one bit per entry of entries_, set while the entry is present.
     ReservedArray<std::uint64_t> present_;
-    // Indexed only: 1-based Fenwick tree of present counts over the complete blocks;
-    // the last, incomplete block is counted from its bits. Its size is a power of two
-    // large enough for every block, so a descent needs no bounds test.
+    // Indexed only: the present entries of each block of 512; blocks past the end hold 0.
+    ReservedArray<std::uint16_t> blockCounts_;
+    // Indexed only: 1-based Fenwick tree of present counts over the complete groups;
+    // the last, incomplete group is counted from its blocks. Its size is a power of two
+    // large enough for every group, so a descent needs no bounds test.
     ReservedArray<std::uint32_t> tree_;
-    std::size_t completeBlocks_ = 0;
+    std::size_t completeGroups_ = 0;
 };
 
 }  // namespace maze

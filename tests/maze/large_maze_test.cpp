@@ -188,13 +188,14 @@ TEST(LargeMaze, RefusesSizesOutsideItsRange) {
 // plain vector.
 TEST(ActiveCellList, SelectsAndRemovesLikeAPlainOrderedList) {
     ActiveCellList list;
-    list.reset(true, 100000);
+    list.reset(true, 200000);
     std::vector<std::uint32_t> plain;
     ReferenceRandom random(77);
     std::uint32_t next = 0;
-    for (int step = 0; step < 60000; ++step) {
+    for (int step = 0; step < 150000; ++step) {
         const auto draw = random.percent();
-        // The list grows by a tenth of an entry a step, to thousands of entries.
+        // The list grows by a tenth of an entry a step, to 15000 entries over four
+        // groups of 4096.
         if (plain.empty() || draw < 55) {
             list.append(next);
             plain.push_back(next++);
