@@ -13,22 +13,11 @@ namespace {
 constexpr maze::PixelRect kWholeWindow{0, 0, 1047, 644};
 
 // One press of the window's button with the default settings: clear, convert, fill,
-// grow, and paint every cell on the 600 x 600 picture.
-void BM_WindowDefaultMazeWithPicture(benchmark::State& state) {
+// grow, and paint every cell through `Painter` (the 600 x 600 picture, or nothing).
+template <class Painter>
+void BM_WindowDefaultMaze(benchmark::State& state) {
     static maze::MazeModel model;
-    picture::MazePicture picture;
-    const maze::SettingsTexts defaults;
-    std::uint32_t seed = 1;
-    for (auto _ : state) {
-        maze::Generate(model, defaults, kWholeWindow, picture, seed++);
-        benchmark::DoNotOptimize(picture.image().constBits());
-    }
-}
-BENCHMARK(BM_WindowDefaultMazeWithPicture)->Unit(benchmark::kMicrosecond);
-
-void BM_WindowDefaultMazeWithoutPainting(benchmark::State& state) {
-    static maze::MazeModel model;
-    maze::NullPainter painter;
+    Painter painter;
     const maze::SettingsTexts defaults;
     std::uint32_t seed = 1;
     for (auto _ : state) {
@@ -36,7 +25,12 @@ void BM_WindowDefaultMazeWithoutPainting(benchmark::State& state) {
         benchmark::DoNotOptimize(model.CellGrid.data());
     }
 }
-BENCHMARK(BM_WindowDefaultMazeWithoutPainting)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_WindowDefaultMaze, picture::MazePicture)
+    ->Name("BM_WindowDefaultMazeWithPicture")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_WindowDefaultMaze, maze::NullPainter)
+    ->Name("BM_WindowDefaultMazeWithoutPainting")
+    ->Unit(benchmark::kMicrosecond);
 
 // A square large maze with the default settings; range(0) is the side, range(1) is 1
 // for random mode.
