@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "maze/cell_painter.h"
 #include "maze/grow.h"
 #include "maze/reference_random.h"
 
@@ -52,15 +53,6 @@ const std::array<std::array<char, 8>, 256>& byteText() {
 }
 
 }  // namespace
-
-std::uint64_t LargeMaze::bytesFor(std::uint32_t columns, std::uint32_t rows) {
-    const std::uint64_t strideBits = (columns + 2 * kMargin + 63) / 64 * 64;
-    const std::uint64_t gridBytes = (rows + 2 * kMargin) * strideBits / 8 + 8;
-    const std::uint64_t cells = std::uint64_t{columns} * rows;
-    // A list entry, its presence bit and its share of the tree, for every cell.
-    const std::uint64_t listBytes = cells * 4 + cells / 8 + cells / 16 + 64;
-    return gridBytes + listBytes;
-}
 
 void LargeMaze::allocate() {
     strideBits_ = (columns() + 2 * kMargin + 63) / 64 * 64;

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "maze/active_cell_list.h"
-#include "maze/cell_painter.h"
 #include "maze/direction.h"
 #include "maze/generation_state.h"
 #include "maze/reserved_array.h"
@@ -49,9 +48,6 @@ class LargeMaze : public GenerationState<std::uint32_t, std::uint32_t> {
 
     std::uint32_t columns() const { return LastColumn + 1u; }
     std::uint32_t rows() const { return LastRow + 1u; }
-
-    // Bytes the storage takes for an area of this size at the most, list included.
-    static std::uint64_t bytesFor(std::uint32_t columns, std::uint32_t rows);
 
     bool isWall(std::int64_t x, std::int64_t y) const {
         const std::size_t bit = bitIndex(x, y);

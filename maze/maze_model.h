@@ -26,8 +26,6 @@ struct TCell {
 // Sizes bigger than the grid are refused before a run starts (see Generate), so every
 // area lies inside the grid.
 struct MazeModel : GenerationState<std::uint8_t, std::uint16_t> {
-    using Cell = TCell;
-
     static constexpr int kGridSide = 128;
     static constexpr int kListCapacity = 65536;
 
@@ -37,7 +35,6 @@ struct MazeModel : GenerationState<std::uint8_t, std::uint16_t> {
     std::array<TCell, kListCapacity + 1> CellList{};
     std::uint8_t cellByte(int x, int y) const { return CellGrid[gridIndex(x, y)]; }
     bool isWall(int x, int y) const { return CellGrid[gridIndex(x, y)] == 1; }
-    void setWall(int x, int y) { CellGrid[gridIndex(x, y)] = 1; }
     void setPassage(int x, int y) { CellGrid[gridIndex(x, y)] = 0; }
 
     // Walls on every cell of the area, columns 0..LastColumn and rows 0..LastRow.
