@@ -7,11 +7,9 @@
 #include <functional>
 
 #include "maze/large_maze.h"
+#include "picture/colours.h"
 
 namespace picture {
-
-inline constexpr QRgb kWallRgb = qRgb(0, 0, 255);
-inline constexpr QRgb kPassageRgb = qRgb(255, 255, 255);
 
 // Read access to the area of a finished maze, a row at a time, whatever storage holds
 // it, so that every storage feeds the same renderer.

@@ -9,7 +9,7 @@ void MazePicture::reserve() {
         return;
     if (image_.isNull())
         image_ = QImage(kSide, kSide, QImage::Format_RGB32);
-    image_.fill(kPassage);
+    image_.fill(kPassageRgb);
 }
 
 void MazePicture::createIfMissing() {
@@ -21,7 +21,7 @@ void MazePicture::createIfMissing() {
 
 void MazePicture::PaintCell(int x, int y, maze::CellColour colour) {
     createIfMissing();
-    const QRgb value = colour == maze::CellColour::Wall ? kWall : kPassage;
+    const QRgb value = colour == maze::CellColour::Wall ? kWallRgb : kPassageRgb;
     const int left = x * kCellSide;
     const int top = y * kCellSide;
     // A run paints every cell of its area at least once, 8192 of them for the default
@@ -44,7 +44,7 @@ void MazePicture::ClearPicture(const maze::PixelRect& rect) {
     if (left < right) {
         for (int row = top; row < bottom; ++row) {
             auto* line = reinterpret_cast<QRgb*>(image_.scanLine(row));
-            std::fill(line + left, line + right, kPassage);
+            std::fill(line + left, line + right, kPassageRgb);
         }
     }
     if (showNow_)

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "maze/cell_painter.h"
+#include "picture/colours.h"
 
 namespace picture {
 
@@ -22,8 +23,6 @@ class MazePicture final : public maze::CellPainter {
     static constexpr int kCellSide = 4;
     // The most cells that fit along a side.
     static constexpr int kCellsPerSide = kSide / kCellSide;
-    static constexpr QRgb kWall = 0xff0000ffu;     // (0, 0, 255)
-    static constexpr QRgb kPassage = 0xffffffffu;  // (255, 255, 255)
 
     // `showNow` is called at the end of every ClearPicture, after the pixels are
     // white; it must put the picture on the screen before it returns.
