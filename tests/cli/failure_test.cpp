@@ -232,10 +232,7 @@ TEST(SettingsError, WritesNothingAtAll) {
     const QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("maze.png");
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("an older picture");
-    old.close();
+    writeOldFile(path, "an older picture");
     const QMap<QString, QByteArray> before = folderContents(folder.path());
 
     const ToolRun run = runTool({"--format", "png", "--output", path, "--length", "abc"});

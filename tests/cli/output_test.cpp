@@ -180,11 +180,9 @@ TEST(ToolOutputFile, ReplacesTheFileWithWhatStandardOutputWouldShow) {
     const QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("maze.txt");
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("an older maze\n");
-    old.close();
-    ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    writeOldFile(path, "an older maze\n");
+    ASSERT_TRUE(
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
 
     ToolRun run = runTool(QStringList(settings) << "--output" << path);
     EXPECT_EQ(run.exitCode, 0);

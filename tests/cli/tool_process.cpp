@@ -8,6 +8,12 @@
 
 namespace cli::testing {
 
+void writeOldFile(const QString& path, const QByteArray& bytes) {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(old.write(bytes), bytes.size()) << path.toStdString();
+}
+
 ToolRun runTool(const QStringList& arguments, const RunSetup& setup) {
     QProcess process;
     process.setProgram(QStringLiteral(MAZEGEN_CLI_PATH));

@@ -33,6 +33,10 @@ ToolRun runTool(const QStringList& arguments, const RunSetup& setup = {});
 // file's bytes or "<folder>" as value.
 QMap<QString, QByteArray> folderContents(const QString& folder);
 
+// Writes `bytes` to a new file at `path`, standing for an output an earlier run left.
+// A file that cannot be written fails the calling test.
+void writeOldFile(const QString& path, const QByteArray& bytes);
+
 // Text rows joined as the tool writes them, each ending in '\n'.
 QByteArray joinedRows(const std::vector<std::string>& rows);
 

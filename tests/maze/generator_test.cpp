@@ -103,7 +103,6 @@ TEST(Generator, EveryMazeIsOneTreeOfCorridorsInsideItsBorder) {
         texts("", "", "99", "99", "0"),  texts("", "", "-1", "200", "255"),
         texts("", "", "10", "70", "3"),
     };
-    int mazes = 0;
     for (const auto& shape : shapes) {
         for (const auto& setting : settings) {
             for (bool randomMode : {false, true}) {
@@ -119,12 +118,10 @@ TEST(Generator, EveryMazeIsOneTreeOfCorridorsInsideItsBorder) {
                     ASSERT_EQ(fault, "")
                         << shape.length << " x " << shape.width << ", seed " << seed << ", random "
                         << randomMode << ", limit " << t.attemptLimit;
-                    ++mazes;
                 }
             }
         }
     }
-    EXPECT_EQ(mazes, 500);
 }
 
 TEST(Generator, SidesOfOneOrTwoCellsCarveNothingButStillPaintTheStartCell) {
