@@ -7,10 +7,9 @@
 #include "maze/generate.h"
 #include "maze/large_maze.h"
 #include "picture/maze_picture.h"
+#include "support/window_layout.h"
 
 namespace {
-
-constexpr maze::PixelRect kWholeWindow{0, 0, 1047, 644};
 
 // One press of the window's button with the default settings: clear, convert, fill,
 // grow, and paint every cell through `Painter` (the 600 x 600 picture, or nothing).
@@ -21,8 +20,8 @@ void BM_WindowDefaultMaze(benchmark::State& state) {
     const maze::SettingsTexts defaults;
     std::uint32_t seed = 1;
     for (auto _ : state) {
-        maze::Generate(model, defaults, kWholeWindow, painter, seed++);
-        benchmark::DoNotOptimize(model.CellGrid.data());
+        maze::generate(model, defaults, mazegen::testing::kClientArea, painter, seed++);
+        benchmark::DoNotOptimize(model.gridBytes().data());
     }
 }
 BENCHMARK_TEMPLATE(BM_WindowDefaultMaze, picture::MazePicture)
@@ -36,14 +35,13 @@ BENCHMARK_TEMPLATE(BM_WindowDefaultMaze, maze::NullPainter)
 // for random mode.
 void BM_LargeMaze(benchmark::State& state) {
     const std::string side = std::to_string(state.range(0));
-    const maze::SettingsTexts texts{side, side};
+    maze::GrowSettings settings;
+    settings.randomCurrentMode = state.range(1) != 0;
+    maze::convertSettings(settings, {side, side}, maze::LargeMaze::kSizeRule);
     std::uint32_t seed = 1;
     for (auto _ : state) {
         auto maze = std::make_unique<maze::LargeMaze>();
-        maze->RandomCurrentMode = state.range(1) != 0;
-        maze->applySettings(texts);
-        maze->generate(seed++);
-        benchmark::DoNotOptimize(maze->CellCount);
+        benchmark::DoNotOptimize(maze->generate(settings, seed++));
     }
     state.counters["cells/s"] =
         benchmark::Counter(static_cast<double>(state.range(0) * state.range(0)) *

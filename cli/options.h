@@ -22,7 +22,7 @@ struct ToolOptions {
     bool randomMode = false;
     // Empty: the clock seeds the run, and the tool tells which seed it took.
     std::optional<std::uint32_t> seed;
-    maze::TDirection direction = maze::TDirection::None;
+    maze::Direction direction = maze::Direction::None;
     OutputFormat format = OutputFormat::Text;
     // Empty (not given) or "-": standard output.
     QString output;

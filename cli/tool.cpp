@@ -18,6 +18,7 @@
 #include "maze/convert_error.h"
 #include "maze/large_maze.h"
 #include "maze/reference_random.h"
+#include "mazegen_version.h"
 #include "picture/maze_image.h"
 
 namespace cli {
@@ -44,17 +45,19 @@ std::uint64_t availableMemoryBytes() {
 
 // Why a PNG of this maze cannot be made, or an empty text when it can. (Sides of at
 // most 32768 cells at 64 pixels a cell stay far below an image's limit of 2^31 - 1.)
-std::string pictureRefusal(const maze::LargeMaze& maze, int cellSize) {
-    const std::uint64_t bytes = picture::mazeImageBytes(maze.columns(), maze.rows(), cellSize);
+std::string pictureRefusal(const maze::GrowSettings& maze, int cellSize) {
+    const std::uint32_t columns = maze.lastColumn + 1;
+    const std::uint32_t rows = maze.lastRow + 1;
+    const std::uint64_t bytes = picture::mazeImageBytes(columns, rows, cellSize);
     const std::uint64_t available = availableMemoryBytes();
     if (bytes <= available)
         return {};
     const auto pixels = [cellSize](std::uint32_t cells) {
         return std::to_string(std::uint64_t{cells} * static_cast<std::uint64_t>(cellSize));
     };
-    return "the picture would be " + pixels(maze.columns()) + " x " + pixels(maze.rows()) +
-           " pixels and take " + std::to_string(bytes) + " bytes, more than the " +
-           std::to_string(available) + " bytes of memory available; choose a smaller --cell-size";
+    return "the picture would be " + pixels(columns) + " x " + pixels(rows) + " pixels and take " +
+           std::to_string(bytes) + " bytes, more than the " + std::to_string(available) +
+           " bytes of memory available; choose a smaller --cell-size";
 }
 
 std::optional<std::string> writeText(const maze::LargeMaze& maze, OutputSink& sink,
@@ -77,7 +80,8 @@ std::optional<std::string> writeText(const maze::LargeMaze& maze, OutputSink& si
 }
 
 std::optional<std::string> writePng(const maze::LargeMaze& maze, const ToolOptions& options,
-                                    std::uint32_t seed, OutputSink& sink) {
+                                    std::uint32_t seed, maze::Direction endDirection,
+                                    OutputSink& sink) {
     QImage image = picture::renderMazeImage(picture::gridViewOf(maze), options.cellSize);
     if (image.isNull())
         return std::string("not enough memory for the picture");
@@ -90,7 +94,7 @@ std::optional<std::string> writePng(const maze::LargeMaze& maze, const ToolOptio
     image.setText("mode", options.randomMode ? QStringLiteral("random") : QStringLiteral("last"));
     image.setText("seed", QString::number(seed));
     image.setText("direction", QString::fromUtf8(maze::directionName(options.direction)));
-    image.setText("end-direction", QString::fromUtf8(maze::directionName(maze.Direction)));
+    image.setText("end-direction", QString::fromUtf8(maze::directionName(endDirection)));
     image.setText("Software", QStringLiteral("mazegen-cli " MAZEGEN_VERSION));
 
     QByteArray bytes;
@@ -125,16 +129,17 @@ int runTool(const QStringList& arguments, std::ostream& out, std::ostream& err,
 
     // A fresh model per run: it starts from --direction, not from an earlier run.
     maze::LargeMaze maze;
-    maze.RandomCurrentMode = options.randomMode;
-    maze.Direction = options.direction;
+    maze::GrowSettings settings;
+    settings.randomCurrentMode = options.randomMode;
     try {
-        maze.applySettings(options.texts);
-    } catch (const maze::EConvertError& error) {
+        maze::convertSettings(settings, options.texts, maze::LargeMaze::kSizeRule);
+    } catch (const maze::ConvertError& error) {
         err << error.what() << '\n' << std::flush;
         return kExitBadInput;
     }
     if (options.format == OutputFormat::Png) {
-        if (const std::string refusal = pictureRefusal(maze, options.cellSize); !refusal.empty()) {
+        if (const std::string refusal = pictureRefusal(settings, options.cellSize);
+            !refusal.empty()) {
             err << kProgram << ": " << refusal << '\n' << std::flush;
             return kExitBadInput;
         }
@@ -169,11 +174,14 @@ int runTool(const QStringList& arguments, std::ostream& out, std::ostream& err,
         err << "seed: " << seed << '\n' << std::flush;
 
     ProgressLine progress(err, errIsTerminal);
-    maze.generate(seed, [&progress](std::uint64_t carved) { progress.carved(carved); });
+    maze::RunState start;
+    start.direction = options.direction;
+    const maze::RunState end = maze.generate(
+        settings, seed, start, [&progress](std::uint64_t carved) { progress.carved(carved); });
 
-    std::optional<std::string> writeFailure = options.format == OutputFormat::Png
-                                                  ? writePng(maze, options, seed, *sink)
-                                                  : writeText(maze, *sink, progress);
+    std::optional<std::string> writeFailure =
+        options.format == OutputFormat::Png ? writePng(maze, options, seed, end.direction, *sink)
+                                            : writeText(maze, *sink, progress);
     if (!writeFailure)
         writeFailure = sink->finish();
     progress.done();

@@ -1,5 +1,5 @@
-// mazegen-cli: runs the window's Generate command without a display and writes the
-// maze as text or as a PNG picture.
+// mazegen-cli: grows one maze on the large model, as the window would from the same
+// settings, seed and starting direction, and writes it as text or as a PNG picture.
 #pragma once
 
 #include <QStringList>

@@ -21,18 +21,18 @@ class CellPainter {
     virtual ~CellPainter() = default;
 
     // Shows cell (x, y) in `colour`. Called the moment the cell's state is set.
-    virtual void PaintCell(int x, int y, CellColour colour) = 0;
+    virtual void paintCell(int x, int y, CellColour colour) = 0;
 
     // Fills `rect`, clipped to the picture, with the passage colour and shows the
     // result at once.
-    virtual void ClearPicture(const PixelRect& rect) = 0;
+    virtual void clearPicture(const PixelRect& rect) = 0;
 };
 
 // Paints nothing, for runs where only the grid matters.
 class NullPainter final : public CellPainter {
   public:
-    void PaintCell(int, int, CellColour) override {}
-    void ClearPicture(const PixelRect&) override {}
+    void paintCell(int, int, CellColour) override {}
+    void clearPicture(const PixelRect&) override {}
 };
 
 }  // namespace maze

@@ -8,16 +8,16 @@ namespace maze {
 
 // The corridor's current direction. `None` only before the first direction is ever
 // drawn; a drawn number 0..3 maps to Up, Down, Left, Right in this order.
-enum class TDirection : std::uint8_t { None, Up, Down, Left, Right };
+enum class Direction : std::uint8_t { None, Up, Down, Left, Right };
 
-constexpr TDirection directionFromDraw(std::uint8_t directionNo) {
-    return static_cast<TDirection>(directionNo + 1u);
+constexpr Direction directionFromDraw(std::uint8_t directionNo) {
+    return static_cast<Direction>(directionNo + 1u);
 }
 
 // "none", "up", "down", "left", "right".
-std::string_view directionName(TDirection direction);
+std::string_view directionName(Direction direction);
 
 // The inverse of directionName; nullopt for any other text.
-std::optional<TDirection> directionFromName(std::string_view name);
+std::optional<Direction> directionFromName(std::string_view name);
 
 }  // namespace maze

@@ -1,41 +1,73 @@
 // The corridor-growing algorithm, written once for every kind of maze storage: the
-// window's fixed 128 x 128 model and the command-line tool's large model run this
-// same code. A storage supplies the grid, the list of active cells, the settings and
-// the loop state under fixed names (see MazeModel for the reference storage); a
-// painter is told about every cell as its state is set.
+// window's fixed 128 x 128 model and the command-line tool's large model run this same
+// code. What a storage and an observer must offer is stated as concepts below.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
-#include <type_traits>
 
-#include "maze/cell_painter.h"
 #include "maze/direction.h"
 #include "maze/reference_random.h"
+#include "maze/run_state.h"
+#include "maze/settings.h"
 #include "maze/walls_around.h"
 
 namespace maze {
 
-// Draws a direction number 0..3 and sets Direction from it.
-template <class State>
-void ChooseDirection(State& state, ReferenceRandom& random) {
-    state.DirectionNo = random.direction();
-    state.Direction = directionFromDraw(state.DirectionNo);
+// Where a run keeps its grid and its list of active cells.
+//
+// The grid: fillArea(lastColumn, lastRow) makes columns 0..lastColumn and rows
+// 0..lastRow the area and sets every cell of it to wall; setPassage(x, y) carves a
+// cell; wallsAround(x, y) reads the 5 x 5 cells around a cell of the area (see
+// walls_around.h), cells outside the area counting as passages.
+//
+// The list keeps insertion order: clearList() empties it, appendCell(x, y) adds a cell
+// at the end, cellCount() tells how many there are, selectCell(k) returns entry k
+// (1-based, 1 <= k <= cellCount()) as the current cell, and removeSelectedCell()
+// removes the entry of the last selectCell, moving every later entry one place down.
+// Count is the storage's width for the count and the indices.
+template <class S>
+concept MazeStorage = requires(S storage, const S& view, std::uint32_t last, int x, int y,
+                               typename S::Count index) {
+    storage.fillArea(last, last);
+    storage.setPassage(x, y);
+    { view.wallsAround(x, y) } -> std::same_as<WallsAround>;
+    storage.clearList();
+    storage.appendCell(x, y);
+    { view.cellCount() } -> std::same_as<typename S::Count>;
+    { storage.selectCell(index).x } -> std::convertible_to<std::uint32_t>;
+    { storage.selectCell(index).y } -> std::convertible_to<std::uint32_t>;
+    storage.removeSelectedCell();
+};
+
+// Told about the grid as a run changes it: onWallsFilled once the whole area is wall,
+// then onPassage for the start cell and for every carved cell, at the moment each is set.
+template <class O>
+concept CellObserver = requires(O observer, std::uint32_t last, int x, int y) {
+    observer.onWallsFilled(last, last);
+    observer.onPassage(x, y);
+};
+
+// Draws a direction number 0..3 and sets the direction from it.
+inline void chooseDirection(RunState& state, ReferenceRandom& random) {
+    state.directionNo = random.direction();
+    state.direction = directionFromDraw(state.directionNo);
 }
 
-constexpr unsigned directionBit(TDirection direction) {
+constexpr unsigned directionBit(Direction direction) {
     return 1u << static_cast<unsigned>(direction);
 }
 
 // The corridor tests of cell (x, y) in all four directions, as a set of direction bits
 // (directionBit). A direction is open when its bounds hold and its six cells ahead are
 // walls. The bounds of a direction hold exactly when its six cells lie inside the area
-// ("up" needs 0 < x < LastColumn and y > 1: columns x - 1 .. x + 1 and row y - 2
+// ("up" needs 0 < x < lastColumn and y > 1: columns x - 1 .. x + 1 and row y - 2
 // inside), and wallsAround reads cells outside the area as passages, so testing the
 // six cells tests the bounds as well. The grid does not change between the attempts of
 // one current cell (a carve ends them), so a pass tests once.
-template <class Model>
-inline unsigned openDirections(const Model& model, int x, int y) {
-    const WallsAround walls = model.wallsAround(x, y);
+template <class Storage>
+inline unsigned openDirections(const Storage& storage, int x, int y) {
+    const WallsAround walls = storage.wallsAround(x, y);
     // The six cells ahead are three columns (dx = -1..1) of two rows, or two columns
     // (dx = -2..-1 or 1..2) of three rows: the rows are and-ed, then the columns tested.
     const std::uint64_t middleThree = std::uint64_t{0b01110} << walls.offset;
@@ -44,153 +76,154 @@ inline unsigned openDirections(const Model& model, int x, int y) {
     const std::uint64_t above = walls.rows[0] & walls.rows[1];
     const std::uint64_t below = walls.rows[3] & walls.rows[4];
     const std::uint64_t across = walls.rows[1] & walls.rows[2] & walls.rows[3];
-    auto open = [](std::uint64_t rows, std::uint64_t columns, TDirection direction) {
-        return (rows & columns) == columns ? directionBit(direction) : 0u;
+    // A shifted comparison rather than a choice, so that no test becomes a branch: each
+    // goes either way, and a mispredicted one costs more than the four tests together.
+    auto open = [](std::uint64_t rows, std::uint64_t columns, Direction direction) {
+        return static_cast<unsigned>((rows & columns) == columns)
+               << static_cast<unsigned>(direction);
     };
-    return open(above, middleThree, TDirection::Up) | open(below, middleThree, TDirection::Down) |
-           open(across, leftTwo, TDirection::Left) | open(across, rightTwo, TDirection::Right);
+    return open(above, middleThree, Direction::Up) | open(below, middleThree, Direction::Down) |
+           open(across, leftTwo, Direction::Left) | open(across, rightTwo, Direction::Right);
 }
 
-namespace detail {
-
-struct LoopState {
-    TDirection Direction;
-    std::uint8_t DirectionNo;
-    std::uint8_t AttemptNo;
-    std::uint8_t PercentDraw;
-    bool Carved;
-    std::uint8_t SameDirectionPercent;
-};
-
-// The draws of attempt number AttemptNo (after its increment) up to its direction.
-inline void drawAttemptDirection(LoopState& state, ReferenceRandom& random) {
-    if (state.AttemptNo > 1) {
-        ChooseDirection(state, random);
+// The draws of an attempt whose counter (after its increment) is state.attemptNo, up to
+// its direction. Counters 2..255 draw a direction. Counter 1 (the first attempt) and 0
+// (the 256th, where the counter wrapped) draw a percentage first and a direction only
+// when it exceeds sameDirectionPercent; otherwise the direction goes on as it was.
+inline void drawAttemptDirection(RunState& state, ReferenceRandom& random,
+                                 std::uint8_t sameDirectionPercent) {
+    if (state.attemptNo > 1) {
+        chooseDirection(state, random);
         return;
     }
-    // The first attempt, or the one at which the counter wrapped to 0: a percentage
-    // draw, and a direction draw only when it exceeds SameDirectionPercent. Both draws
-    // are made ahead and the outcome picked without a branch, as it goes either way.
+    // Both draws are made ahead and the outcome picked without a branch, since it goes
+    // either way with the odds the user set.
     ReferenceRandom afterPercent = random;
     const std::uint8_t percent = afterPercent.percent();
     ReferenceRandom afterDirection = afterPercent;
     const std::uint8_t directionNo = afterDirection.direction();
-    const std::uint32_t redraw = 0u - (percent > state.SameDirectionPercent ? 1u : 0u);
+    const std::uint32_t redraw = 0u - (percent > sameDirectionPercent ? 1u : 0u);
     auto pick = [redraw](std::uint32_t ifRedrawn, std::uint32_t ifKept) {
         return (ifRedrawn & redraw) | (ifKept & ~redraw);
     };
-    state.PercentDraw = percent;
+    state.percentDraw = percent;
     random = ReferenceRandom(pick(afterDirection.state(), afterPercent.state()));
-    state.DirectionNo = static_cast<std::uint8_t>(pick(directionNo, state.DirectionNo));
-    state.Direction =
-        static_cast<TDirection>(pick(static_cast<std::uint32_t>(directionFromDraw(directionNo)),
-                                     static_cast<std::uint32_t>(state.Direction)));
+    state.directionNo = static_cast<std::uint8_t>(pick(directionNo, state.directionNo));
+    state.direction =
+        static_cast<Direction>(pick(static_cast<std::uint32_t>(directionFromDraw(directionNo)),
+                                    static_cast<std::uint32_t>(state.direction)));
 }
 
-// The step to the target of a carve, by direction (None, up, down, left, right).
-inline constexpr int kStepX[] = {0, 0, 0, -1, 1};
-inline constexpr int kStepY[] = {0, -1, 1, 0, 0};
-
-}  // namespace detail
-
-// Steps of a run after its settings are in place: fill the area with walls, place the
-// start cell (1, 1), then grow corridors until the list of active cells is empty.
+// All the attempts of a dead cell (one whose tests fail in every direction) in O(1).
 //
-// Preconditions: the settings are set and the area (0..LastColumn, 0..LastRow) fits
-// the storage. `painter` gets PaintCell for every cell as its state is set; a
-// CellPainter is told about every wall of the fill as well.
-template <class Model, class Painter>
-void growMaze(Model& model, ReferenceRandom& random, Painter& painter) {
-    using Count = typename Model::Count;
+// Such a cell carves nothing whatever its attempts draw, so the attempts matter only
+// for their draws. With n attempts (n = 256 for a limit of 0) they are: attempt 1, a
+// percentage draw and maybe a direction draw; attempts 2..m with m = min(n, 255), one
+// direction draw each; and for n = 256 the attempt at which the counter wraps to 0,
+// handled like attempt 1. Each of the m - 1 plain direction draws is one step
+// s -> a*s + c of the generator and only overwrites the direction, so the first m - 2
+// leave nothing but the state, which one jump (the map composed m - 2 times) gives.
+class DeadCellShortcut {
+  public:
+    explicit DeadCellShortcut(std::uint8_t attemptLimit)
+        : attempts_(attemptLimit == 0 ? 256u : attemptLimit),
+          plainDraws_((attempts_ > 255u ? 255u : attempts_) - 1u),
+          skipAllButLast_(RandomJump::over(plainDraws_ == 0 ? 0 : plainDraws_ - 1u)) {}
 
-    model.fillArea();
-    if constexpr (std::is_base_of_v<CellPainter, Painter>) {
-        for (int x = 0; x <= static_cast<int>(model.LastColumn); ++x) {
-            for (int y = 0; y <= static_cast<int>(model.LastRow); ++y) {
-                painter.PaintCell(x, y, CellColour::Wall);
-            }
+    // Leaves `state` and `random` exactly as the cell's attempts, made one by one, would.
+    void spendAttempts(RunState& state, ReferenceRandom& random,
+                       std::uint8_t sameDirectionPercent) const {
+        state.carved = false;
+        state.attemptNo = 1;
+        drawAttemptDirection(state, random, sameDirectionPercent);
+        if (plainDraws_ > 0) {
+            random.skip(skipAllButLast_);
+            chooseDirection(state, random);
+            state.attemptNo = static_cast<std::uint8_t>(plainDraws_ + 1u);
+        }
+        if (attempts_ == 256u) {
+            state.attemptNo = 0;
+            drawAttemptDirection(state, random, sameDirectionPercent);
         }
     }
 
-    model.clearList();
-    model.appendCell(1, 1);
-    model.setPassage(1, 1);
-    painter.PaintCell(1, 1, CellColour::Passage);
+  private:
+    unsigned attempts_;
+    unsigned plainDraws_;
+    RandomJump skipAllButLast_;
+};
 
-    // The loop state lives in locals while the run goes on and is stored in the model
-    // when it ends: the model's byte-wide fields may alias any grid write, which would
-    // force a reload of each of them after every carve.
-    detail::LoopState state{model.Direction,   model.DirectionNo, model.AttemptNo,
-                            model.PercentDraw, model.Carved,      model.SameDirectionPercent};
+// One run after its settings are converted: fill the area with walls, place the start
+// cell (1, 1), then grow corridors until the list of active cells is empty. Draws come
+// from `random`, which is left after the run's last draw. Returns the state the run
+// ends with; `start` is the state the previous run ended with.
+//
+// Precondition: the area (0..lastColumn, 0..lastRow) fits the storage.
+template <MazeStorage Storage, CellObserver Observer>
+RunState growMaze(Storage& storage, const GrowSettings& settings, ReferenceRandom& random,
+                  Observer& observer, RunState start) {
+    using Count = typename Storage::Count;
+    // The steps to the target of a carve, by direction (None, up, down, left, right).
+    static constexpr int kStepX[] = {0, 0, 0, -1, 1};
+    static constexpr int kStepY[] = {0, -1, 1, 0, 0};
+
+    storage.fillArea(settings.lastColumn, settings.lastRow);
+    observer.onWallsFilled(settings.lastColumn, settings.lastRow);
+    storage.clearList();
+    storage.appendCell(1, 1);
+    storage.setPassage(1, 1);
+    observer.onPassage(1, 1);
+
+    // Everything the loop reads lives in locals: the storages' byte-wide fields may alias
+    // any grid write, which would force a reload of each of them after every carve.
+    RunState state = start;
     ReferenceRandom draws = random;
-    const std::uint8_t attemptLimit = model.AttemptLimit;
-    const std::uint8_t continuePercent = model.ContinuePercent;
-    const bool randomCurrentMode = model.RandomCurrentMode;
+    const std::uint8_t attemptLimit = settings.attemptLimit;
+    const std::uint8_t continuePercent = settings.continuePercent;
+    const std::uint8_t sameDirectionPercent = settings.sameDirectionPercent;
+    const bool randomCurrentMode = settings.randomCurrentMode;
+    const DeadCellShortcut deadCell(attemptLimit);
 
-    // A cell that can carve in no direction spends all its attempts; the plain
-    // direction draws in the middle of them are skipped in one jump, since only the
-    // last one decides the Direction that is left behind.
-    const unsigned attempts = attemptLimit == 0 ? 256u : attemptLimit;
-    const unsigned plainDraws = (attempts > 255u ? 255u : attempts) - 1u;
-    const RandomJump skipPlainDraws = RandomJump::over(plainDraws == 0 ? 0 : plainDraws - 1u);
-
-    while (model.CellCount != 0) {
-        if (!randomCurrentMode) {
-            model.CurrentIndex = model.CellCount;
-        } else {
-            state.PercentDraw = draws.percent();
-            model.CurrentIndex = state.PercentDraw > continuePercent
-                                     ? static_cast<Count>(draws.listIndex(model.CellCount))
-                                     : model.CellCount;
+    for (Count count = storage.cellCount(); count != 0; count = storage.cellCount()) {
+        Count index = count;
+        if (randomCurrentMode) {
+            state.percentDraw = draws.percent();
+            if (state.percentDraw > continuePercent)
+                index = static_cast<Count>(draws.listIndex(count));
         }
+        const auto cell = storage.selectCell(index);
+        const int x = static_cast<int>(cell.x);
+        const int y = static_cast<int>(cell.y);
+        const unsigned open = openDirections(storage, x, y);
 
-        const auto cell = model.currentCell();
-        const int x = static_cast<int>(cell.X);
-        const int y = static_cast<int>(cell.Y);
-        const unsigned open = openDirections(model, x, y);
-
-        state.Carved = false;
         if (open == 0) {
-            state.AttemptNo = 1;
-            detail::drawAttemptDirection(state, draws);
-            if (plainDraws > 0) {
-                draws.skip(skipPlainDraws);
-                ChooseDirection(state, draws);
-                state.AttemptNo = static_cast<std::uint8_t>(plainDraws + 1u);
-            }
-            if (attempts == 256u) {
-                state.AttemptNo = 0;
-                detail::drawAttemptDirection(state, draws);
-            }
-            model.RemoveCell();
+            deadCell.spendAttempts(state, draws, sameDirectionPercent);
+            storage.removeSelectedCell();
             continue;
         }
 
-        state.AttemptNo = 0;
+        state.carved = false;
+        state.attemptNo = 0;
         do {
-            ++state.AttemptNo;
-            detail::drawAttemptDirection(state, draws);
-            if (open & directionBit(state.Direction)) {
-                const auto step = static_cast<std::size_t>(state.Direction);
-                const int tx = x + detail::kStepX[step];
-                const int ty = y + detail::kStepY[step];
-                state.Carved = true;
-                model.setPassage(tx, ty);
-                model.appendCell(tx, ty);
-                painter.PaintCell(tx, ty, CellColour::Passage);
+            ++state.attemptNo;
+            drawAttemptDirection(state, draws, sameDirectionPercent);
+            if (open & directionBit(state.direction)) {
+                const auto step = static_cast<std::size_t>(state.direction);
+                const int tx = x + kStepX[step];
+                const int ty = y + kStepY[step];
+                state.carved = true;
+                storage.setPassage(tx, ty);
+                storage.appendCell(tx, ty);
+                observer.onPassage(tx, ty);
             }
-        } while (!state.Carved && state.AttemptNo != attemptLimit);
+        } while (!state.carved && state.attemptNo != attemptLimit);
 
-        if (!state.Carved)
-            model.RemoveCell();
+        if (!state.carved)
+            storage.removeSelectedCell();
     }
 
-    model.Direction = state.Direction;
-    model.DirectionNo = state.DirectionNo;
-    model.AttemptNo = state.AttemptNo;
-    model.PercentDraw = state.PercentDraw;
-    model.Carved = state.Carved;
     random = draws;
+    return state;
 }
 
 }  // namespace maze

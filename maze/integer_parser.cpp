@@ -8,7 +8,7 @@ namespace maze {
 namespace {
 
 [[noreturn]] void fail(std::string_view text) {
-    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
 }
 
 int hexDigitValue(char c) {

@@ -14,7 +14,7 @@ namespace maze {
 // 32-bit pattern ("$FFFFFFFF" is -1) and negated by "-". Leading zeros are allowed in
 // both forms and do not count towards the limits.
 //
-// Throws EConvertError with the message "'<text>' is not a valid integer value" for
+// Throws ConvertError with the message "'<text>' is not a valid integer value" for
 // anything else: empty text, blanks only, a trailing blank, a blank after the sign, a
 // decimal point, a value out of range or any other character.
 std::int32_t parseInteger(std::string_view text);

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 
-#include "maze/cell_painter.h"
 #include "maze/grow.h"
 #include "maze/reference_random.h"
 
@@ -16,7 +15,8 @@ class CarveCounter {
   public:
     explicit CarveCounter(const LargeMaze::ProgressCallback& callback) : callback_(callback) {}
 
-    void PaintCell(int, int, CellColour) {
+    void onWallsFilled(std::uint32_t, std::uint32_t) {}
+    void onPassage(int, int) {
         if (++carved_ == nextReport_) {
             nextReport_ += kInterval;
             if (callback_)
@@ -54,13 +54,12 @@ const std::array<std::array<char, 8>, 256>& byteText() {
 
 }  // namespace
 
-void LargeMaze::allocate() {
+void LargeMaze::fillArea(std::uint32_t lastColumn, std::uint32_t lastRow) {
+    lastColumn_ = lastColumn;
+    lastRow_ = lastRow;
     strideBits_ = (columns() + 2 * kMargin + 63) / 64 * 64;
     const std::size_t words = (rows() + 2 * kMargin) * strideBits_ / 64 + 1;
     grid_.reset(words, words);
-}
-
-void LargeMaze::fillArea() {
     for (std::uint32_t y = 0; y < rows(); ++y) {
         const std::size_t first = bitIndex(0, y);
         const std::size_t end = first + columns();
@@ -81,8 +80,7 @@ void LargeMaze::fillArea() {
 }
 
 void LargeMaze::clearList() {
-    CellCount = 0;
-    list_.reset(RandomCurrentMode, std::size_t{columns()} * rows() + 1);
+    list_.reset(indexedList_, std::size_t{columns()} * rows() + 1);
 }
 
 void LargeMaze::rowText(std::uint32_t y, char* out) const {
@@ -99,15 +97,12 @@ void LargeMaze::rowText(std::uint32_t y, char* out) const {
         out[x] = (grid_[bit / 64] >> (bit % 64) & 1u) ? '#' : '.';
 }
 
-void LargeMaze::applySettings(const SettingsTexts& texts) {
-    convertSettings(*this, texts, kSizeRule);
-}
-
-void LargeMaze::generate(std::uint32_t seed, const ProgressCallback& progress) {
+RunState LargeMaze::generate(const GrowSettings& settings, std::uint32_t seed, RunState start,
+                             const ProgressCallback& progress) {
     ReferenceRandom random(seed);
-    allocate();
+    indexedList_ = settings.randomCurrentMode;
     CarveCounter counter(progress);
-    growMaze(*this, random, counter);
+    return growMaze(*this, settings, random, counter, start);
 }
 
 }  // namespace maze

@@ -6,9 +6,8 @@
 #include <functional>
 
 #include "maze/active_cell_list.h"
-#include "maze/direction.h"
-#include "maze/generation_state.h"
 #include "maze/reserved_array.h"
+#include "maze/run_state.h"
 #include "maze/settings.h"
 #include "maze/walls_around.h"
 
@@ -19,35 +18,34 @@ namespace maze {
 // It runs the same growing algorithm as the window's model, with 32-bit coordinates,
 // list count and indices in place of the window's 8 and 16 bits; the attempt counter
 // and the three 8-bit settings keep their width. For sizes that fit the window's grid,
-// it gives the window's maze and final Direction exactly.
-class LargeMaze : public GenerationState<std::uint32_t, std::uint32_t> {
+// it gives the window's maze and final direction exactly.
+class LargeMaze {
   public:
-    struct Cell {
-        std::uint32_t X;
-        std::uint32_t Y;
+    using Count = std::uint32_t;
+    struct CellPosition {
+        std::uint32_t x;
+        std::uint32_t y;
     };
 
     // The most cells a side may have.
     static constexpr std::uint32_t kMaxSide = 32768;
+    // Sizes as the tool takes them: plain cell counts from 1 to kMaxSide.
     static constexpr SizeRule kSizeRule{false, kMaxSide};
 
     // Called now and then while a run carves, with the number of cells carved so far.
     using ProgressCallback = std::function<void(std::uint64_t carved)>;
 
-    // Converts the five texts into the settings, as the window does, except that the
-    // sizes are plain cell counts from 1 to kMaxSide. Each setting is stored before the
-    // next text is converted. Throws EConvertError for a text that does not convert or
-    // a size out of range.
-    void applySettings(const SettingsTexts& texts);
+    // One run: seed the reference generator with `seed`, make room for the area of
+    // `settings`, fill it with walls and grow the corridors, starting from `start` (the
+    // direction a run begins with is start.direction). Returns the state the run ends
+    // with. `progress`, when set, is called after about every million carved cells.
+    // Precondition: the area is 1..kMaxSide cells a side. Throws std::bad_alloc when
+    // the area cannot be held.
+    RunState generate(const GrowSettings& settings, std::uint32_t seed, RunState start = {},
+                      const ProgressCallback& progress = {});
 
-    // One run on the settings in place: seed the reference generator with `seed`, make
-    // room for the area, fill it with walls and grow the corridors. RandomCurrentMode
-    // and Direction are taken as they are. `progress`, when set, is called after about
-    // every million carved cells. Throws std::bad_alloc when the area cannot be held.
-    void generate(std::uint32_t seed, const ProgressCallback& progress = {});
-
-    std::uint32_t columns() const { return LastColumn + 1u; }
-    std::uint32_t rows() const { return LastRow + 1u; }
+    std::uint32_t columns() const { return lastColumn_ + 1u; }
+    std::uint32_t rows() const { return lastRow_ + 1u; }
 
     bool isWall(std::int64_t x, std::int64_t y) const {
         const std::size_t bit = bitIndex(x, y);
@@ -58,8 +56,8 @@ class LargeMaze : public GenerationState<std::uint32_t, std::uint32_t> {
     // out[0 .. columns()).
     void rowText(std::uint32_t y, char* out) const;
 
-    // Storage operations of the growing algorithm.
-    void fillArea();
+    // Storage operations of growMaze (see grow.h).
+    void fillArea(std::uint32_t lastColumn, std::uint32_t lastRow);
     void setPassage(std::int64_t x, std::int64_t y) {
         const std::size_t bit = bitIndex(x, y);
         grid_[bit / 64] &= ~(std::uint64_t{1} << (bit % 64));
@@ -68,16 +66,13 @@ class LargeMaze : public GenerationState<std::uint32_t, std::uint32_t> {
     void clearList();
     void appendCell(std::int64_t x, std::int64_t y) {
         list_.append(static_cast<std::uint32_t>(y) << 16 | static_cast<std::uint32_t>(x));
-        ++CellCount;
     }
-    Cell currentCell() {
-        const std::uint32_t packed = list_.select(CurrentIndex);
+    Count cellCount() const { return list_.size(); }
+    CellPosition selectCell(Count index) {
+        const std::uint32_t packed = list_.select(index);
         return {packed & 0xFFFFu, packed >> 16};
     }
-    void RemoveCell() {
-        list_.removeSelected();
-        --CellCount;
-    }
+    void removeSelectedCell() { list_.removeSelected(); }
 
   private:
     // Two columns and two rows of margin on every side, so the 5 x 5 window around any
@@ -88,8 +83,11 @@ class LargeMaze : public GenerationState<std::uint32_t, std::uint32_t> {
         return (static_cast<std::size_t>(y) + kMargin) * strideBits_ + static_cast<std::size_t>(x) +
                kMargin;
     }
-    void allocate();
 
+    std::uint32_t lastColumn_ = 0;
+    std::uint32_t lastRow_ = 0;
+    // Random mode picks list entries anywhere, so the list must be indexed.
+    bool indexedList_ = false;
     std::size_t strideBits_ = 0;
     ReservedArray<std::uint64_t> grid_;
     ActiveCellList list_;

@@ -13,20 +13,29 @@ std::uint32_t convertSize(std::string_view text, std::string_view axis, SizeRule
         const auto lastIndex = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) - 1u);
         const std::uint32_t cells = lastIndex + 1u;
         if (cells > rule.maxCells) {
-            throw EConvertError(prefix.append("it gives ")
-                                    .append(std::to_string(cells))
-                                    .append(" cells, and 1 to ")
-                                    .append(std::to_string(rule.maxCells))
-                                    .append(" fit"));
+            throw ConvertError(prefix.append("it gives ")
+                                   .append(std::to_string(cells))
+                                   .append(" cells, and 1 to ")
+                                   .append(std::to_string(rule.maxCells))
+                                   .append(" fit"));
         }
         return lastIndex;
     }
     if (value < 1 || static_cast<std::uint32_t>(value) > rule.maxCells) {
-        throw EConvertError(prefix.append("it must be 1 to ")
-                                .append(std::to_string(rule.maxCells))
-                                .append(" cells"));
+        throw ConvertError(prefix.append("it must be 1 to ")
+                               .append(std::to_string(rule.maxCells))
+                               .append(" cells"));
     }
     return static_cast<std::uint32_t>(value) - 1u;
+}
+
+void convertSettings(GrowSettings& settings, const SettingsTexts& texts, SizeRule rule) {
+    settings.lastColumn = convertSize(texts.length, "length", rule);
+    settings.lastRow = convertSize(texts.width, "width", rule);
+    settings.continuePercent = static_cast<std::uint8_t>(parseInteger(texts.continuePercent));
+    settings.sameDirectionPercent =
+        static_cast<std::uint8_t>(parseInteger(texts.sameDirectionPercent));
+    settings.attemptLimit = static_cast<std::uint8_t>(parseInteger(texts.attemptLimit));
 }
 
 }  // namespace maze

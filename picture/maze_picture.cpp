@@ -19,7 +19,7 @@ void MazePicture::createIfMissing() {
     exists_ = true;
 }
 
-void MazePicture::PaintCell(int x, int y, maze::CellColour colour) {
+void MazePicture::paintCell(int x, int y, maze::CellColour colour) {
     createIfMissing();
     const QRgb value = colour == maze::CellColour::Wall ? kWallRgb : kPassageRgb;
     const int left = x * kCellSide;
@@ -35,7 +35,7 @@ void MazePicture::PaintCell(int x, int y, maze::CellColour colour) {
     }
 }
 
-void MazePicture::ClearPicture(const maze::PixelRect& rect) {
+void MazePicture::clearPicture(const maze::PixelRect& rect) {
     createIfMissing();
     const int left = std::max(rect.left, 0);
     const int top = std::max(rect.top, 0);

@@ -15,7 +15,7 @@ namespace picture {
 // keeps its pixels between runs.
 //
 // Painting a cell only changes the image. Showing it is the view's business: the
-// one exception is ClearPicture, which must show the white picture before the
+// one exception is clearPicture, which must show the white picture before the
 // settings are converted, so it calls the hook the view sets.
 class MazePicture final : public maze::CellPainter {
   public:
@@ -24,7 +24,7 @@ class MazePicture final : public maze::CellPainter {
     // The most cells that fit along a side.
     static constexpr int kCellsPerSide = kSide / kCellSide;
 
-    // `showNow` is called at the end of every ClearPicture, after the pixels are
+    // `showNow` is called at the end of every clearPicture, after the pixels are
     // white; it must put the picture on the screen before it returns.
     void setShowNow(std::function<void()> showNow) { showNow_ = std::move(showNow); }
 
@@ -42,12 +42,12 @@ class MazePicture final : public maze::CellPainter {
 
     // Fills the square of cell (x, y) with the wall or passage colour.
     // Precondition: 0 <= x, y < kCellsPerSide.
-    void PaintCell(int x, int y, maze::CellColour colour) override;
+    void paintCell(int x, int y, maze::CellColour colour) override;
 
     // Fills `rect` (right and bottom exclusive), clipped to the picture, with white,
     // then calls the show hook. An empty or fully outside rectangle changes no pixel
     // but the picture is still shown.
-    void ClearPicture(const maze::PixelRect& rect) override;
+    void clearPicture(const maze::PixelRect& rect) override;
 
   private:
     void createIfMissing();

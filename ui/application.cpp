@@ -27,20 +27,20 @@ QString applicationTitle(const QString& fileName) {
     return stem.left(1) + stem.mid(1).toLower();
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setStyle(new PlainDialogButtonsStyle);
 }
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
+bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        HandleException(error);
+        showError(error);
         return true;
     }
 }
 
-void TApplication::HandleException(const std::exception& error) {
+void Application::showError(const std::exception& error) {
     const QString title =
         applicationTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     QMessageBox box(QMessageBox::Critical, title,

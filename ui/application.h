@@ -17,10 +17,10 @@ QString applicationTitle(const QString& fileName);
 // built to unwind, and an exception passing through them leaks or breaks their state.
 // notify() is the last resort for any other event handler, so that nothing escapes
 // into Qt's event loop.
-class TApplication : public QApplication {
+class Application : public QApplication {
   public:
     // Reads Qt's own command-line options and nothing else.
-    TApplication(int& argc, char** argv);
+    Application(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -28,15 +28,15 @@ class TApplication : public QApplication {
     // message followed by a period, and applicationTitle() of the program's file as the
     // caption. Every other window ignores input until the box is closed. Returns when
     // it is closed. Needs a QApplication (any, not only this class).
-    static void HandleException(const std::exception& error);
+    static void showError(const std::exception& error);
 
-    // Runs `handler`; a std::exception it throws goes to HandleException.
+    // Runs `handler`; a std::exception it throws goes to showError.
     template <class Handler>
     static void guarded(Handler&& handler) {
         try {
             handler();
         } catch (const std::exception& error) {
-            HandleException(error);
+            showError(error);
         }
     }
 };

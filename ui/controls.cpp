@@ -5,7 +5,7 @@
 
 namespace ui {
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {
+MazeView::MazeView(QWidget* parent) : QWidget(parent) {
     picture_.reserve();
     picture_.setShowNow([this] {
         // Once the picture exists it covers the whole control: nothing behind it
@@ -15,15 +15,15 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
     });
 }
 
-void TImage::paintEvent(QPaintEvent*) {
+void MazeView::paintEvent(QPaintEvent*) {
     if (!picture_.exists())
         return;
     QPainter painter(this);
     painter.drawImage(0, 0, picture_.image());
 }
 
-TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, const QRect& geometry,
-                         QWidget* parent)
+RadioGroup::RadioGroup(const QString& caption, const QStringList& items, const QRect& geometry,
+                       QWidget* parent)
     : QGroupBox(caption, parent) {
     setGeometry(geometry);
     constexpr int kLeft = 8;
@@ -44,17 +44,17 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, const
         if (!checked)
             return;
         letTabStopAtSelection();
-        emit Click();
+        emit selectionMoved();
     });
 }
 
-void TRadioGroup::letTabStopAtSelection() {
+void RadioGroup::letTabStopAtSelection() {
     for (auto* item : items_) {
         item->setFocusPolicy(item->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
     }
 }
 
-bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
+bool RadioGroup::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QGroupBox::eventFilter(watched, event);
     int step = 0;
@@ -71,9 +71,9 @@ bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
             return QGroupBox::eventFilter(watched, event);
     }
     const int count = static_cast<int>(items_.size());
-    const int next = ((ItemIndex() + step) % count + count) % count;
-    Item(next)->setFocus(Qt::OtherFocusReason);
-    Item(next)->setChecked(true);
+    const int next = ((itemIndex() + step) % count + count) % count;
+    item(next)->setFocus(Qt::OtherFocusReason);
+    item(next)->setChecked(true);
     return true;
 }
 

@@ -14,16 +14,16 @@ namespace ui {
 
 // Shows a maze picture at its natural size. Until the picture exists the control
 // paints nothing, so the window's face colour shows through. A cleared picture is
-// painted on the screen at once, before ClearPicture returns; any other change shows
+// painted on the screen at once, before clearPicture returns; any other change shows
 // with the next repaint, which the owner asks for with update().
-class TImage : public QWidget {
+class MazeView : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TImage(QWidget* parent);
+    explicit MazeView(QWidget* parent);
 
-    picture::MazePicture& Picture() { return picture_; }
-    const picture::MazePicture& Picture() const { return picture_; }
+    picture::MazePicture& picture() { return picture_; }
+    const picture::MazePicture& picture() const { return picture_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,23 +36,23 @@ class TImage : public QWidget {
 // only at the selected item, and every arrow key moves the selection to the next item
 // (Down, Right) or the previous one (Up, Left), wrapping around, so with two items
 // every arrow press selects the other one.
-class TRadioGroup : public QGroupBox {
+class RadioGroup : public QGroupBox {
     Q_OBJECT
 
   public:
     // Items are laid out in rows inside `geometry` (in the parent's coordinates):
     // at 8, 14 from the group's corner, each as wide as the group less 10 pixels and
     // one n-th of the height left below the caption. The first item is selected.
-    TRadioGroup(const QString& caption, const QStringList& items, const QRect& geometry,
-                QWidget* parent);
+    RadioGroup(const QString& caption, const QStringList& items, const QRect& geometry,
+               QWidget* parent);
 
-    int ItemIndex() const { return group_.checkedId(); }
-    QRadioButton* Item(int index) const { return items_.at(static_cast<std::size_t>(index)); }
+    int itemIndex() const { return group_.checkedId(); }
+    QRadioButton* item(int index) const { return items_.at(static_cast<std::size_t>(index)); }
 
   signals:
     // The selection moved to another item, by the mouse or the keyboard. Not emitted
     // for a click on the selected item, for focus arriving, or at construction.
-    void Click();
+    void selectionMoved();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

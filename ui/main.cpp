@@ -1,11 +1,10 @@
 // mazegen: the maze generator's window.
 #include "ui/application.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 int main(int argc, char** argv) {
-    ui::TApplication application(argc, argv);
-    ui::TForm1 window;
-    ui::Form1 = &window;
+    ui::Application application(argc, argv);
+    ui::MainWindow window;
     window.show();
     return application.exec();
 }

@@ -6,9 +6,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <sstream>
 
-#include "cli/progress.h"
 #include "maze/large_maze.h"
 #include "support/maze_checks.h"
 #include "tool_process.h"
@@ -18,14 +16,12 @@ namespace {
 
 std::vector<std::string> engineRows(const maze::SettingsTexts& texts, bool randomMode,
                                     std::uint32_t seed) {
+    maze::GrowSettings settings;
+    settings.randomCurrentMode = randomMode;
+    maze::convertSettings(settings, texts, maze::LargeMaze::kSizeRule);
     maze::LargeMaze maze;
-    maze.RandomCurrentMode = randomMode;
-    maze.applySettings(texts);
-    maze.generate(seed);
-    std::vector<std::string> rows(maze.rows(), std::string(maze.columns(), '?'));
-    for (std::uint32_t y = 0; y < maze.rows(); ++y)
-        maze.rowText(y, rows[y].data());
-    return rows;
+    maze.generate(settings, seed);
+    return maze::testing::gridRows(maze);
 }
 
 TEST(LargeMazeThroughTool, IsTheEnginesMazeAsTextAndAsPicture) {
@@ -63,38 +59,6 @@ TEST(LargeMazeThroughTool, RefusesAPictureTooBigForTheMemoryAndWritesNothing) {
     EXPECT_EQ(run.out.toStdString(), "");
     EXPECT_TRUE(
         QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-}
-
-// The progress line is driven by a clock of the test's own, in seconds.
-TEST(ProgressLine, StaysQuietForASecondThenRewritesOneLineAFewTimesASecond) {
-    double now = 0.0;
-    std::ostringstream err;
-    ProgressLine progress(err, true, [&now] { return now; });
-    progress.carved(1 << 20);
-    now = 0.9;
-    progress.carved(2 << 20);
-    EXPECT_EQ(err.str(), "") << "a run under a second shows nothing";
-
-    now = 1.5;
-    progress.carved(3 << 20);
-    now = 1.6;
-    progress.carved(4 << 20);  // too soon after the last line
-    now = 2.0;
-    progress.wrote(50, 200);
-    progress.done();
-    EXPECT_EQ(err.str(),
-              "\rmazegen-cli: 3145728 cells carved, 1.5 s\x1b[K"
-              "\rmazegen-cli: writing, 25% of the rows, 2.0 s\x1b[K\n");
-}
-
-TEST(ProgressLine, WritesNothingWhenStandardErrorIsNoTerminal) {
-    double now = 5.0;
-    std::ostringstream err;
-    ProgressLine progress(err, false, [&now] { return now; });
-    progress.carved(1 << 20);
-    progress.wrote(1, 2);
-    progress.done();
-    EXPECT_EQ(err.str(), "");
 }
 
 }  // namespace

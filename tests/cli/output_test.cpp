@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "mazegen_version.h"
 #include "support/maze_checks.h"
 #include "support/reference_maze.h"
 #include "tool_process.h"

@@ -8,14 +8,14 @@
 #include "maze/generate.h"
 #include "support/maze_checks.h"
 #include "support/reference_maze.h"
+#include "support/window_layout.h"
 
 namespace maze {
 namespace {
 
+using mazegen::testing::kClientArea;
 using testing::gridRows;
 using testing::structureFault;
-
-constexpr PixelRect kWholeWindow{0, 0, 1047, 644};
 
 // The window's model is large; tests keep theirs on the heap.
 std::unique_ptr<MazeModel> freshModel() {
@@ -32,11 +32,11 @@ SettingsTexts texts(std::string length, std::string width, std::string continueP
 // the model's grid.
 class RecordingPainter : public CellPainter {
   public:
-    void PaintCell(int x, int y, CellColour colour) override {
+    void paintCell(int x, int y, CellColour colour) override {
         ++paintCalls;
         painted[static_cast<std::size_t>(x * 128 + y)] = colour == CellColour::Wall ? '#' : '.';
     }
-    void ClearPicture(const PixelRect& rect) override {
+    void clearPicture(const PixelRect& rect) override {
         ++clearCalls;
         lastClear = rect;
     }
@@ -48,8 +48,8 @@ class RecordingPainter : public CellPainter {
     PixelRect lastClear{};
 };
 
-std::vector<std::uint8_t> gridBytes(const MazeModel& model) {
-    return {model.CellGrid.begin(), model.CellGrid.end()};
+std::vector<std::uint8_t> gridBytesOf(const MazeModel& model) {
+    return {model.gridBytes().begin(), model.gridBytes().end()};
 }
 
 TEST(Generator, ReproducesEveryReferenceMaze) {
@@ -58,20 +58,20 @@ TEST(Generator, ReproducesEveryReferenceMaze) {
     for (const auto& reference : references) {
         SCOPED_TRACE(reference.name);
         auto model = freshModel();
-        model->RandomCurrentMode = reference.randomMode;
-        model->Direction = reference.startDirection;
+        model->settings.randomCurrentMode = reference.randomMode;
+        model->run.direction = reference.startDirection;
         NullPainter painter;
-        Generate(*model, reference.texts, kWholeWindow, painter, reference.seed);
+        generate(*model, reference.texts, kClientArea, painter, reference.seed);
         EXPECT_EQ(gridRows(*model), reference.rows);
-        EXPECT_EQ(directionName(model->Direction), directionName(reference.endDirection));
-        EXPECT_EQ(model->CellCount, 0);
+        EXPECT_EQ(directionName(model->run.direction), directionName(reference.endDirection));
+        EXPECT_EQ(model->cellCount(), 0);
     }
 }
 
 TEST(Generator, PaintsExactlyWhatTheGridHolds) {
     auto model = freshModel();
     RecordingPainter painter;
-    Generate(*model, texts("37", "23"), kWholeWindow, painter, 99);
+    generate(*model, texts("37", "23"), kClientArea, painter, 99);
     EXPECT_EQ(painter.clearCalls, 1);
     EXPECT_EQ(painter.lastClear.right, 1047);
     EXPECT_EQ(painter.lastClear.bottom, 644);
@@ -111,9 +111,9 @@ TEST(Generator, EveryMazeIsOneTreeOfCorridorsInsideItsBorder) {
                     t.length = shape.length;
                     t.width = shape.width;
                     auto model = freshModel();
-                    model->RandomCurrentMode = randomMode;
+                    model->settings.randomCurrentMode = randomMode;
                     NullPainter painter;
-                    Generate(*model, t, kWholeWindow, painter, seed);
+                    generate(*model, t, kClientArea, painter, seed);
                     const auto fault = structureFault(gridRows(*model));
                     ASSERT_EQ(fault, "")
                         << shape.length << " x " << shape.width << ", seed " << seed << ", random "
@@ -130,11 +130,11 @@ TEST(Generator, SidesOfOneOrTwoCellsCarveNothingButStillPaintTheStartCell) {
         SCOPED_TRACE(std::string(shape.length) + " x " + shape.width);
         auto model = freshModel();
         RecordingPainter painter;
-        Generate(*model, texts(shape.length, shape.width), kWholeWindow, painter, 5);
+        generate(*model, texts(shape.length, shape.width), kClientArea, painter, 5);
         EXPECT_EQ(painter.at(1, 1), '.');
         EXPECT_EQ(model->cellByte(1, 1), 0);
-        for (int x = 0; x <= model->LastColumn; ++x) {
-            for (int y = 0; y <= model->LastRow; ++y) {
+        for (int x = 0; x < static_cast<int>(model->columns()); ++x) {
+            for (int y = 0; y < static_cast<int>(model->rows()); ++y) {
                 if (x == 1 && y == 1)
                     continue;
                 EXPECT_TRUE(model->isWall(x, y)) << x << ", " << y;
@@ -147,9 +147,9 @@ TEST(Generator, ThreeCellsAcrossGiveOneStraightCorridorFromTheStart) {
     for (std::uint32_t seed = 0; seed < 40; ++seed) {
         auto down = freshModel();
         NullPainter painter;
-        Generate(*down, texts("3", "12"), kWholeWindow, painter, seed);
+        generate(*down, texts("3", "12"), kClientArea, painter, seed);
         auto right = freshModel();
-        Generate(*right, texts("12", "3"), kWholeWindow, painter, seed);
+        generate(*right, texts("12", "3"), kClientArea, painter, seed);
         for (auto* model : {down.get(), right.get()}) {
             const auto rows = gridRows(*model);
             const bool vertical = model == down.get();
@@ -163,12 +163,12 @@ TEST(Generator, ThreeCellsAcrossGiveOneStraightCorridorFromTheStart) {
             for (const auto& row : rows)
                 passages += static_cast<int>(std::count(row.begin(), row.end(), '.'));
             EXPECT_EQ(passages, length + 1) << "seed " << seed;
-            EXPECT_LE(length, 9);  // ends at LastRow - 1 (or LastColumn - 1) at the furthest
+            EXPECT_LE(length, 9);  // ends at the last row (or column) but one at the furthest
         }
     }
     auto square = freshModel();
     NullPainter painter;
-    Generate(*square, texts("3", "3"), kWholeWindow, painter, 3);
+    generate(*square, texts("3", "3"), kClientArea, painter, 3);
     EXPECT_EQ(gridRows(*square), (std::vector<std::string>{"###", "#.#", "###"}));
 }
 
@@ -177,22 +177,22 @@ TEST(Generator, LengthOf257IsOneColumnLikeOne) {
     auto plain = freshModel();
     RecordingPainter wrappedPainter;
     RecordingPainter plainPainter;
-    Generate(*wrapped, texts("257", "9"), kWholeWindow, wrappedPainter, 12);
-    Generate(*plain, texts("1", "9"), kWholeWindow, plainPainter, 12);
-    EXPECT_EQ(wrapped->LastColumn, 0);
-    EXPECT_EQ(gridBytes(*wrapped), gridBytes(*plain));
+    generate(*wrapped, texts("257", "9"), kClientArea, wrappedPainter, 12);
+    generate(*plain, texts("1", "9"), kClientArea, plainPainter, 12);
+    EXPECT_EQ(wrapped->settings.lastColumn, 0);
+    EXPECT_EQ(gridBytesOf(*wrapped), gridBytesOf(*plain));
     EXPECT_EQ(wrappedPainter.painted, plainPainter.painted);
-    EXPECT_EQ(wrapped->Direction, plain->Direction);
+    EXPECT_EQ(wrapped->run.direction, plain->run.direction);
 }
 
 TEST(Generator, ASmallerRunLeavesTheRestOfTheGridAndMatchesAFreshModel) {
     auto model = freshModel();
     NullPainter painter;
-    Generate(*model, texts("128", "64"), kWholeWindow, painter, 31);
-    const auto before = gridBytes(*model);
-    const TDirection carried = model->Direction;
+    generate(*model, texts("128", "64"), kClientArea, painter, 31);
+    const auto before = gridBytesOf(*model);
+    const Direction carried = model->run.direction;
 
-    Generate(*model, texts("10", "10"), kWholeWindow, painter, 32);
+    generate(*model, texts("10", "10"), kClientArea, painter, 32);
     for (int x = 0; x < 128; ++x) {
         for (int y = 0; y < 128; ++y) {
             if (x < 10 && y < 10)
@@ -202,45 +202,45 @@ TEST(Generator, ASmallerRunLeavesTheRestOfTheGridAndMatchesAFreshModel) {
     }
 
     auto fresh = freshModel();
-    fresh->Direction = carried;
-    Generate(*fresh, texts("10", "10"), kWholeWindow, painter, 32);
+    fresh->run.direction = carried;
+    generate(*fresh, texts("10", "10"), kClientArea, painter, 32);
     EXPECT_EQ(gridRows(*model), gridRows(*fresh));
-    EXPECT_EQ(model->Direction, fresh->Direction);
+    EXPECT_EQ(model->run.direction, fresh->run.direction);
 }
 
 TEST(Generator, DirectionCarriesOverAndChangesTheNextMaze) {
     // Seed 1's first percentage draw is 3, so the second run's first attempt keeps the
-    // carried Direction: from (1, 1) "down" or "right" carves at once, where an empty
-    // Direction carves nothing.
+    // carried direction: from (1, 1) "down" or "right" carves at once, where no
+    // direction carves nothing.
     NullPainter painter;
     auto model = freshModel();
     std::uint32_t firstSeed = 0;
     do {
-        Generate(*model, texts("40", "40"), kWholeWindow, painter, ++firstSeed);
-    } while (model->Direction != TDirection::Down && model->Direction != TDirection::Right &&
+        generate(*model, texts("40", "40"), kClientArea, painter, ++firstSeed);
+    } while (model->run.direction != Direction::Down && model->run.direction != Direction::Right &&
              firstSeed < 100);
-    ASSERT_TRUE(model->Direction == TDirection::Down || model->Direction == TDirection::Right);
-    const TDirection carried = model->Direction;
-    Generate(*model, texts("40", "40"), kWholeWindow, painter, 1);
+    ASSERT_TRUE(model->run.direction == Direction::Down ||
+                model->run.direction == Direction::Right);
+    const Direction carried = model->run.direction;
+    generate(*model, texts("40", "40"), kClientArea, painter, 1);
 
     auto replay = freshModel();
-    replay->Direction = carried;
-    Generate(*replay, texts("40", "40"), kWholeWindow, painter, 1);
+    replay->run.direction = carried;
+    generate(*replay, texts("40", "40"), kClientArea, painter, 1);
     EXPECT_EQ(gridRows(*model), gridRows(*replay));
-    EXPECT_EQ(model->Direction, replay->Direction);
+    EXPECT_EQ(model->run.direction, replay->run.direction);
 
     auto fromNone = freshModel();
-    Generate(*fromNone, texts("40", "40"), kWholeWindow, painter, 1);
+    generate(*fromNone, texts("40", "40"), kClientArea, painter, 1);
     EXPECT_NE(gridRows(*model), gridRows(*fromNone));
     EXPECT_EQ(
-        model->cellByte(carried == TDirection::Down ? 1 : 2, carried == TDirection::Down ? 2 : 1),
-        0);
+        model->cellByte(carried == Direction::Down ? 1 : 2, carried == Direction::Down ? 2 : 1), 0);
 }
 
 struct Failure {
     SettingsTexts texts;
     const char* message;
-    int convertedSizes;  // how many of LastColumn, LastRow took their new value
+    int convertedSizes;  // how many of the two sizes took their new value
 };
 
 TEST(Generator, AFailingTextStopsTheRunAfterTheClearWithItsMessage) {
@@ -265,30 +265,30 @@ TEST(Generator, AFailingTextStopsTheRunAfterTheClearWithItsMessage) {
         SCOPED_TRACE(failure.message);
         auto model = freshModel();
         NullPainter warmUp;
-        Generate(*model, texts("50", "50"), kWholeWindow, warmUp, 1);
-        const auto before = gridBytes(*model);
+        generate(*model, texts("50", "50"), kClientArea, warmUp, 1);
+        const auto before = gridBytesOf(*model);
 
         RecordingPainter painter;
         try {
-            Generate(*model, failure.texts, kWholeWindow, painter, 2);
+            generate(*model, failure.texts, kClientArea, painter, 2);
             ADD_FAILURE() << "no error";
-        } catch (const EConvertError& error) {
+        } catch (const ConvertError& error) {
             EXPECT_STREQ(error.what(), failure.message);
         }
         EXPECT_EQ(painter.clearCalls, 1);
         EXPECT_EQ(painter.paintCalls, 0);
-        EXPECT_EQ(gridBytes(*model), before);
-        EXPECT_EQ(model->LastColumn, failure.convertedSizes >= 1 ? 19 : 49);
-        EXPECT_EQ(model->LastRow, failure.convertedSizes >= 2 ? 29 : 49);
+        EXPECT_EQ(gridBytesOf(*model), before);
+        EXPECT_EQ(model->settings.lastColumn, failure.convertedSizes >= 1 ? 19 : 49);
+        EXPECT_EQ(model->settings.lastRow, failure.convertedSizes >= 2 ? 29 : 49);
     }
 }
 
 TEST(Generator, TheContinuePercentIsConvertedEvenInLastMode) {
     auto model = freshModel();
-    ASSERT_FALSE(model->RandomCurrentMode);
+    ASSERT_FALSE(model->settings.randomCurrentMode);
     NullPainter painter;
-    EXPECT_THROW(Generate(*model, texts("20", "20", "fifty"), kWholeWindow, painter, 1),
-                 EConvertError);
+    EXPECT_THROW(generate(*model, texts("20", "20", "fifty"), kClientArea, painter, 1),
+                 ConvertError);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(IntegerParser, RejectsAnythingElseWithTheWholeTextInTheMessage) {
         try {
             parseInteger(text);
             ADD_FAILURE() << "accepted";
-        } catch (const EConvertError& error) {
+        } catch (const ConvertError& error) {
             EXPECT_EQ(std::string(error.what()),
                       "'" + std::string(text) + "' is not a valid integer value");
         }

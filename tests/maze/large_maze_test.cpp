@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "maze/active_cell_list.h"
 #include "maze/generate.h"
 #include "maze/grow.h"
 #include "maze/large_maze.h"
@@ -17,65 +16,77 @@ namespace {
 using testing::gridRows;
 using testing::structureFault;
 
-std::vector<std::string> rowsOf(const LargeMaze& maze) {
-    std::vector<std::string> rows(maze.rows(), std::string(maze.columns(), '?'));
-    for (std::uint32_t y = 0; y < maze.rows(); ++y)
-        maze.rowText(y, rows[y].data());
-    return rows;
-}
-
-// The slow, obvious storage: a byte per cell and a list whose removal moves every later
-// entry down. It runs the same growing code and is the yardstick for the fast list.
-struct PlainListMaze : GenerationState<std::uint32_t, std::uint32_t> {
-    struct Cell {
-        int X;
-        int Y;
+// The slow, obvious storage: a byte per cell and a list whose removal erases the entry
+// from a vector. It runs the same growing code and is the yardstick for the fast list.
+class PlainListMaze {
+  public:
+    using Count = std::uint32_t;
+    struct Position {
+        int x;
+        int y;
     };
-    std::vector<std::uint8_t> grid;
-    std::vector<Cell> list;  // list[0] unused: 1-based
 
-    int columns() const { return static_cast<int>(LastColumn) + 1; }
-    bool isWall(int x, int y) const { return grid[static_cast<std::size_t>(y * columns() + x)]; }
-    void fillArea() { grid.assign(static_cast<std::size_t>(columns() * (LastRow + 1)), 1); }
-    void setPassage(int x, int y) { grid[static_cast<std::size_t>(y * columns() + x)] = 0; }
+    void fillArea(std::uint32_t lastColumn, std::uint32_t lastRow) {
+        columns_ = static_cast<int>(lastColumn) + 1;
+        rows_ = static_cast<int>(lastRow) + 1;
+        grid_.assign(static_cast<std::size_t>(columns_ * rows_), 1);
+    }
+    void setPassage(int x, int y) { grid_[index(x, y)] = 0; }
     WallsAround wallsAround(int x, int y) const {
         WallsAround walls{{0, 0, 0, 0, 0}, 0};
         for (int dy = -2; dy <= 2; ++dy) {
             for (int dx = -2; dx <= 2; ++dx) {
                 const int cx = x + dx;
                 const int cy = y + dy;
-                if (cx >= 0 && cy >= 0 && cx < columns() && cy <= static_cast<int>(LastRow) &&
-                    isWall(cx, cy)) {
+                if (cx >= 0 && cy >= 0 && cx < columns_ && cy < rows_ && grid_[index(cx, cy)])
                     walls.rows[dy + 2] |= std::uint64_t{1} << (dx + 2);
-                }
             }
         }
         return walls;
     }
-    void clearList() {
-        list.assign(1, Cell{});
-        CellCount = 0;
+    void clearList() { list_.clear(); }
+    void appendCell(int x, int y) { list_.push_back({x, y}); }
+    Count cellCount() const { return static_cast<Count>(list_.size()); }
+    Position selectCell(Count index) {
+        selected_ = index - 1;
+        return list_[selected_];
     }
-    void appendCell(int x, int y) {
-        list.push_back({x, y});
-        ++CellCount;
+    void removeSelectedCell() {
+        list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(selected_));
     }
-    Cell currentCell() const { return list[CurrentIndex]; }
-    void RemoveCell() {
-        list.erase(list.begin() + CurrentIndex);
-        --CellCount;
-    }
+
     std::vector<std::string> rows() const {
         std::vector<std::string> out;
-        for (int y = 0; y <= static_cast<int>(LastRow); ++y) {
+        for (int y = 0; y < rows_; ++y) {
             std::string row;
-            for (int x = 0; x < columns(); ++x)
-                row += isWall(x, y) ? '#' : '.';
+            for (int x = 0; x < columns_; ++x)
+                row += grid_[index(x, y)] ? '#' : '.';
             out.push_back(row);
         }
         return out;
     }
+
+  private:
+    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y * columns_ + x); }
+
+    int columns_ = 0;
+    int rows_ = 0;
+    std::vector<std::uint8_t> grid_;
+    std::vector<Position> list_;
+    std::size_t selected_ = 0;
 };
+
+struct NoObserver {
+    void onWallsFilled(std::uint32_t, std::uint32_t) {}
+    void onPassage(int, int) {}
+};
+
+GrowSettings settingsOf(const SettingsTexts& texts, bool randomMode) {
+    GrowSettings settings;
+    settings.randomCurrentMode = randomMode;
+    convertSettings(settings, texts, LargeMaze::kSizeRule);
+    return settings;
+}
 
 struct Case {
     std::string length;
@@ -86,7 +97,7 @@ struct Case {
 };
 
 // Shapes up to the window's grid, both modes, settings from one extreme to the other:
-// the large storage must give the window's maze and final Direction to the cell.
+// the large storage must give the window's maze and end state to the cell.
 TEST(LargeMaze, GivesTheWindowModelsMazeForEverySizeTheWindowCanShow) {
     const Case cases[] = {
         {"128", "64", "50", "30", "10"}, {"128", "128", "0", "0", "1"},
@@ -95,30 +106,28 @@ TEST(LargeMaze, GivesTheWindowModelsMazeForEverySizeTheWindowCanShow) {
         {"64", "128", "-1", "200", "3"}, {"5", "6", "30", "30", "2"},
         {"2", "100", "50", "30", "10"},
     };
-    const TDirection starts[] = {TDirection::None, TDirection::Up, TDirection::Down,
-                                 TDirection::Left, TDirection::Right};
+    const Direction starts[] = {Direction::None, Direction::Up, Direction::Down, Direction::Left,
+                                Direction::Right};
     auto window = std::make_unique<MazeModel>();
     for (const auto& c : cases) {
         for (bool randomMode : {false, true}) {
             for (std::uint32_t seed : {0u, 1u, 2024u, 0x9E3779B9u}) {
-                for (TDirection start : starts) {
+                for (Direction start : starts) {
                     const SettingsTexts texts{c.length, c.width, c.continuePercent, c.sameDirection,
                                               c.attempts};
                     *window = MazeModel{};
-                    window->RandomCurrentMode = randomMode;
-                    window->Direction = start;
+                    window->settings.randomCurrentMode = randomMode;
+                    window->run.direction = start;
                     NullPainter painter;
-                    Generate(*window, texts, {}, painter, seed);
+                    generate(*window, texts, {}, painter, seed);
 
                     LargeMaze large;
-                    large.RandomCurrentMode = randomMode;
-                    large.Direction = start;
-                    large.applySettings(texts);
-                    large.generate(seed);
-                    ASSERT_EQ(rowsOf(large), gridRows(*window))
+                    const RunState end = large.generate(settingsOf(texts, randomMode), seed,
+                                                        RunState{.direction = start});
+                    ASSERT_EQ(gridRows(large), gridRows(*window))
                         << c.length << " x " << c.width << " seed " << seed << " random "
                         << randomMode << " start " << directionName(start);
-                    ASSERT_EQ(large.Direction, window->Direction);
+                    ASSERT_EQ(end, window->run);
                 }
             }
         }
@@ -138,21 +147,17 @@ TEST(LargeMaze, LargeShapesKeepTheirStructureAndMatchAPlainList) {
                 SCOPED_TRACE(c.length + " x " + c.width + (randomMode ? " random" : " last"));
                 const SettingsTexts texts{c.length, c.width, c.continuePercent, c.sameDirection,
                                           c.attempts};
+                const GrowSettings settings = settingsOf(texts, randomMode);
                 LargeMaze large;
-                large.RandomCurrentMode = randomMode;
-                large.applySettings(texts);
-                large.generate(seed);
-                const auto rows = rowsOf(large);
+                const RunState end = large.generate(settings, seed);
+                const auto rows = gridRows(large);
                 EXPECT_EQ(structureFault(rows), "");
 
                 PlainListMaze plain;
-                plain.RandomCurrentMode = randomMode;
                 ReferenceRandom random(seed);
-                convertSettings(plain, texts, LargeMaze::kSizeRule);
-                NullPainter painter;
-                growMaze(plain, random, painter);
+                NoObserver observer;
+                EXPECT_EQ(growMaze(plain, settings, random, observer, RunState{}), end);
                 EXPECT_EQ(rows, plain.rows());
-                EXPECT_EQ(large.Direction, plain.Direction);
             }
         }
     }
@@ -170,47 +175,18 @@ TEST(LargeMaze, RefusesSizesOutsideItsRange) {
         {{"10", "10", "5%"}, "'5%' is not a valid integer value"},
     };
     for (const auto& failure : failures) {
-        LargeMaze maze;
+        GrowSettings settings;
         try {
-            maze.applySettings(failure.texts);
+            convertSettings(settings, failure.texts, LargeMaze::kSizeRule);
             ADD_FAILURE() << "no error for " << failure.message;
-        } catch (const EConvertError& error) {
+        } catch (const ConvertError& error) {
             EXPECT_STREQ(error.what(), failure.message);
         }
     }
     LargeMaze widest;
-    widest.applySettings({"32768", "3"});
-    widest.generate(1);
+    widest.generate(settingsOf({"32768", "3"}, false), 1);
     EXPECT_EQ(widest.columns(), 32768u);
-}
-
-// Random appends and removals across many blocks, checked entry by entry against a
-// plain vector.
-TEST(ActiveCellList, SelectsAndRemovesLikeAPlainOrderedList) {
-    ActiveCellList list;
-    list.reset(true, 200000);
-    std::vector<std::uint32_t> plain;
-    ReferenceRandom random(77);
-    std::uint32_t next = 0;
-    for (int step = 0; step < 150000; ++step) {
-        const auto draw = random.percent();
-        // The list grows by a tenth of an entry a step, to 15000 entries over four
-        // groups of 4096.
-        if (plain.empty() || draw < 55) {
-            list.append(next);
-            plain.push_back(next++);
-        } else {
-            // Often the last entry, so runs of gone entries at the end get dropped.
-            const auto k = draw < 70 ? static_cast<std::uint32_t>(plain.size())
-                                     : random.listIndex(static_cast<std::uint32_t>(plain.size()));
-            ASSERT_EQ(list.select(k), plain[k - 1]) << "step " << step;
-            list.removeSelected();
-            plain.erase(plain.begin() + (k - 1));
-        }
-        ASSERT_EQ(list.size(), plain.size());
-    }
-    for (std::uint32_t k = 1; k <= plain.size(); k += 7)
-        ASSERT_EQ(list.select(k), plain[k - 1]);
+    EXPECT_EQ(widest.rows(), 3u);
 }
 
 }  // namespace

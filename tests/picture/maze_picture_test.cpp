@@ -8,6 +8,7 @@
 
 #include "maze/generate.h"
 #include "support/maze_checks.h"
+#include "support/window_layout.h"
 
 namespace picture {
 namespace {
@@ -15,7 +16,6 @@ namespace {
 using maze::CellColour;
 using maze::PixelRect;
 
-constexpr PixelRect kWholeWindow{0, 0, 1047, 644};
 constexpr QRgb kWall = qRgb(0, 0, 255);
 constexpr QRgb kWhite = qRgb(255, 255, 255);
 
@@ -65,7 +65,7 @@ TEST(MazePicture, DoesNotExistUntilTheFirstDrawingWhichMakesItWhite) {
 
     auto firstCellBlue = [](int x, int y) { return x < 4 && y < 4 ? kWall : kWhite; };
     MazePicture painted;
-    painted.PaintCell(0, 0, CellColour::Wall);
+    painted.paintCell(0, 0, CellColour::Wall);
     ASSERT_TRUE(painted.exists());
     EXPECT_EQ(painted.image().format(), QImage::Format_RGB32);
     EXPECT_EQ(firstDifference(painted, firstCellBlue), "");
@@ -74,12 +74,12 @@ TEST(MazePicture, DoesNotExistUntilTheFirstDrawingWhichMakesItWhite) {
 
     MazePicture reserved;
     reserved.reserve();
-    reserved.PaintCell(0, 0, CellColour::Wall);
+    reserved.paintCell(0, 0, CellColour::Wall);
     ASSERT_TRUE(reserved.exists());
     EXPECT_EQ(firstDifference(reserved, firstCellBlue), "");
 
     MazePicture cleared;
-    cleared.ClearPicture({0, 0, 0, 0});
+    cleared.clearPicture({0, 0, 0, 0});
     ASSERT_TRUE(cleared.exists());
     EXPECT_EQ(firstDifference(cleared, [](int, int) { return kWhite; }), "");
 }
@@ -91,13 +91,13 @@ TEST(MazePicture, PaintsTheFourByFourSquareOfACellAndNothingElse) {
     for (const Case cell : {Case{0, 0}, Case{3, 5}, Case{127, 127}, Case{149, 149}}) {
         SCOPED_TRACE(std::to_string(cell.x) + ", " + std::to_string(cell.y));
         MazePicture picture;
-        picture.PaintCell(cell.x, cell.y, CellColour::Wall);
+        picture.paintCell(cell.x, cell.y, CellColour::Wall);
         auto wallSquare = [&](int x, int y) {
             return x / 4 == cell.x && y / 4 == cell.y ? kWall : kWhite;
         };
         EXPECT_EQ(firstDifference(picture, wallSquare), "");
 
-        picture.PaintCell(cell.x, cell.y, CellColour::Passage);
+        picture.paintCell(cell.x, cell.y, CellColour::Passage);
         EXPECT_EQ(firstDifference(picture, [](int, int) { return kWhite; }), "");
     }
 }
@@ -119,7 +119,7 @@ TEST(MazePicture, ClearFillsOnlyTheRectangleClippedToThePictureThenShowsIt) {
         MazePicture picture;
         for (int x = 0; x < 150; ++x) {
             for (int y = 0; y < 150; ++y)
-                picture.PaintCell(x, y, CellColour::Wall);
+                picture.paintCell(x, y, CellColour::Wall);
         }
         int shows = 0;
         std::string whenShown;
@@ -130,7 +130,7 @@ TEST(MazePicture, ClearFillsOnlyTheRectangleClippedToThePictureThenShowsIt) {
                 return cleared ? kWhite : kWall;
             });
         });
-        picture.ClearPicture(c.rect);
+        picture.clearPicture(c.rect);
         EXPECT_EQ(shows, 1);
         EXPECT_EQ(whenShown, "");
     }
@@ -139,12 +139,12 @@ TEST(MazePicture, ClearFillsOnlyTheRectangleClippedToThePictureThenShowsIt) {
 TEST(MazePicture, ASmallMazeAfterALargeOneShowsOnlyItselfOnWhite) {
     auto model = std::make_unique<maze::MazeModel>();
     MazePicture picture;
-    maze::Generate(*model, sized("128", "64"), kWholeWindow, picture, 7);
+    maze::generate(*model, sized("128", "64"), mazegen::testing::kClientArea, picture, 7);
     const auto large = maze::testing::gridRows(*model);
     ASSERT_EQ(large.size(), 64u);
     EXPECT_EQ(firstDifference(picture, showing(large)), "");
 
-    maze::Generate(*model, sized("10", "10"), kWholeWindow, picture, 8);
+    maze::generate(*model, sized("10", "10"), mazegen::testing::kClientArea, picture, 8);
     const auto small = maze::testing::gridRows(*model);
     ASSERT_EQ(small.size(), 10u);
     ASSERT_EQ(maze::testing::structureFault(small), "");
@@ -158,8 +158,8 @@ TEST(MazePicture, ASideOfOneStillPaintsTheStartCellWhite) {
         MazePicture picture;
         // Blue where the start cell goes and a clear that misses it: only painting the
         // start cell can make pixels 4..7 white.
-        picture.PaintCell(1, 1, CellColour::Wall);
-        maze::Generate(*model, sized(length, width), {0, 0, 0, 0}, picture, 3);
+        picture.paintCell(1, 1, CellColour::Wall);
+        maze::generate(*model, sized(length, width), {0, 0, 0, 0}, picture, 3);
         const auto rows = maze::testing::gridRows(*model);
         ASSERT_EQ(rows.size(), width == std::string("1") ? 1u : 64u);
         EXPECT_EQ(firstDifference(picture, showing(rows)), "");

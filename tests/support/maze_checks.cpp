@@ -7,12 +7,19 @@ namespace maze::testing {
 
 std::vector<std::string> gridRows(const MazeModel& model) {
     std::vector<std::string> rows;
-    for (int y = 0; y <= model.LastRow; ++y) {
+    for (int y = 0; y < static_cast<int>(model.rows()); ++y) {
         std::string row;
-        for (int x = 0; x <= model.LastColumn; ++x)
+        for (int x = 0; x < static_cast<int>(model.columns()); ++x)
             row += model.isWall(x, y) ? '#' : '.';
         rows.push_back(row);
     }
+    return rows;
+}
+
+std::vector<std::string> gridRows(const LargeMaze& maze) {
+    std::vector<std::string> rows(maze.rows(), std::string(maze.columns(), '?'));
+    for (std::uint32_t y = 0; y < maze.rows(); ++y)
+        maze.rowText(y, rows[y].data());
     return rows;
 }
 

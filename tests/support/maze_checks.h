@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "maze/large_maze.h"
 #include "maze/maze_model.h"
 
 namespace maze::testing {
 
-// The area of `model` as text rows from the top: '#' wall, '.' passage.
+// The area of a maze as text rows from the top: '#' wall, '.' passage.
 std::vector<std::string> gridRows(const MazeModel& model);
+std::vector<std::string> gridRows(const LargeMaze& maze);
 
 // What is wrong with a finished maze, or an empty text when nothing is: the outer ring
 // is wall (apart from the start cell (1, 1) when the length or the width is 2), the

@@ -20,7 +20,7 @@ std::string unquote(const std::string& value) {
     return out;
 }
 
-TDirection direction(const std::string& name) {
+Direction direction(const std::string& name) {
     const auto d = directionFromName(name);
     if (!d)
         throw std::runtime_error("unknown direction: " + name);

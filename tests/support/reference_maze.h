@@ -17,8 +17,8 @@ struct ReferenceMaze {
     SettingsTexts texts;
     bool randomMode = false;
     std::uint32_t seed = 0;
-    TDirection startDirection = TDirection::None;
-    TDirection endDirection = TDirection::None;
+    Direction startDirection = Direction::None;
+    Direction endDirection = Direction::None;
     std::vector<std::string> rows;
 };
 

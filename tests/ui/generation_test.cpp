@@ -1,5 +1,5 @@
-// Presses of Button1: the picture they show, how Label6 lets mazegen-cli repeat a
-// maze, and how errors reach the user.
+// Presses of the generate button: the picture they show, how the re-run label lets mazegen-cli
+// repeat a maze, and how errors reach the user.
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,7 +15,7 @@
 namespace ui::testing {
 namespace {
 
-constexpr QPoint kPictureOrigin{24, 16};
+constexpr QPoint kPictureCorner{kPictureOrigin.x, kPictureOrigin.y};
 constexpr QSize kPictureSize{600, 600};
 constexpr QRgb kWhite = qRgb(255, 255, 255);
 
@@ -49,30 +49,30 @@ TEST_F(WindowTest, APressShowsAWhitePictureAtOnceAndTheMazeOfItsSeedAfterwards) 
     ASSERT_EQ(reference->texts.sameDirectionPercent, "30");
     ASSERT_EQ(reference->texts.attemptLimit, "10");
     ASSERT_FALSE(reference->randomMode);
-    ASSERT_EQ(reference->startDirection, maze::TDirection::None);
+    ASSERT_EQ(reference->startDirection, maze::Direction::None);
 
     open();
-    EXPECT_EQ(firstPixelNot(shown(), kPictureOrigin, kPictureSize, faceColour()), "")
+    EXPECT_EQ(firstPixelNot(shown(), kPictureCorner, kPictureSize, faceColour()), "")
         << "before the first press";
 
     // 'w' for a white picture painted before the settings were converted (the fresh
-    // model's LastColumn is still 0), 'm' for anything else.
+    // model's last column is still 0), 'm' for anything else.
     std::string paints;
     PaintWatch watch(image(), [&] {
-        const auto& picture = image()->Picture();
+        const auto& picture = image()->picture();
         ASSERT_TRUE(picture.exists());
         const bool white = firstPixelNot(picture.image(), {0, 0}, kPictureSize, kWhite).empty();
-        paints += white && windowModel().LastColumn == 0 ? 'w' : 'm';
+        paints += white && form->model().settings.lastColumn == 0 ? 'w' : 'm';
     });
     nextSeed = reference->seed;
-    clickButton1();
+    clickGenerate();
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints.ends_with('m'); }));
     EXPECT_EQ(paints.front(), 'w') << paints;
 
-    const MazeReading reading = readMaze(shown(), kPictureOrigin, 128, 64);
+    const MazeReading reading = readMaze(shown(), kPictureCorner, 128, 64);
     EXPECT_EQ(reading.fault, "");
     EXPECT_EQ(reading.rows, reference->rows);
-    EXPECT_EQ(windowModel().Direction, reference->endDirection);
+    EXPECT_EQ(form->model().run.direction, reference->endDirection);
     EXPECT_EQ(label("Label6")->text(), QStringLiteral("seed 1 none"));
 }
 
@@ -100,7 +100,7 @@ std::vector<std::string> cliMaze(const QStringList& arguments) {
     return rows;
 }
 
-TEST_F(WindowTest, Label6TellsHowMazegenCliMakesTheSameMazeAgain) {
+TEST_F(WindowTest, TheRerunLabelTellsHowMazegenCliMakesTheSameMazeAgain) {
     const Settings runs[] = {
         {0, "128", "64", "50", "30", "10", 305419896u},
         {0, "128", "64", "50", "30", "10", 7u},  // starts from the first run's last direction
@@ -113,27 +113,27 @@ TEST_F(WindowTest, Label6TellsHowMazegenCliMakesTheSameMazeAgain) {
     open();
     for (const auto& run : runs) {
         SCOPED_TRACE(run.seed);
-        if (radioGroup()->ItemIndex() != run.item)
+        if (radioGroup()->itemIndex() != run.item)
             clickRadioItem(run.item);
-        ASSERT_EQ(radioGroup()->ItemIndex(), run.item);
+        ASSERT_EQ(radioGroup()->itemIndex(), run.item);
         edit("Edit4")->setText(QString::fromUtf8(run.length));
         edit("Edit5")->setText(QString::fromUtf8(run.width));
         edit("Edit1")->setText(QString::fromUtf8(run.continuePercent));
         edit("Edit2")->setText(QString::fromUtf8(run.sameDirection));
         edit("Edit3")->setText(QString::fromUtf8(run.attempts));
-        const maze::TDirection startDirection = windowModel().Direction;
+        const maze::Direction startDirection = form->model().run.direction;
         nextSeed = run.seed;
-        clickButton1();
+        clickGenerate();
 
         const auto match = pattern.match(label("Label6")->text());
         ASSERT_TRUE(match.hasMatch()) << label("Label6")->text().toStdString();
         EXPECT_EQ(match.captured(1).toStdString(), std::to_string(run.seed));
         EXPECT_EQ(match.captured(2).toStdString(), maze::directionName(startDirection));
-        carriedDirections += startDirection == maze::TDirection::None ? 0 : 1;
+        carriedDirections += startDirection == maze::Direction::None ? 0 : 1;
 
-        const int columns = windowModel().LastColumn + 1;
-        const int rows = windowModel().LastRow + 1;
-        const MazeReading reading = readMaze(shown(), kPictureOrigin, columns, rows);
+        const int columns = static_cast<int>(form->model().columns());
+        const int rows = static_cast<int>(form->model().rows());
+        const MazeReading reading = readMaze(shown(), kPictureCorner, columns, rows);
         ASSERT_EQ(reading.fault, "");
         const auto fromCli = cliMaze({
             QStringLiteral("--length"),
@@ -186,17 +186,17 @@ TEST_F(WindowTest, AnErrorIsShownInABoxWhileTheWindowWaitsThenTheWindowGoesOn) {
         const QString good = field->text();
 
         nextSeed = 11;
-        clickButton1();
-        ASSERT_EQ(readMaze(shown(), kPictureOrigin, 128, 64).fault, "");
+        clickGenerate();
+        ASSERT_EQ(readMaze(shown(), kPictureCorner, 128, 64).fault, "");
         const QString rerun = label("Label6")->text();
 
         field->setText(QString::fromUtf8(bad.text));
         std::string pictureWhileOpen = "not seen";
         closeNextBox([&] {
-            pictureWhileOpen = firstPixelNot(shown(), kPictureOrigin, kPictureSize, kWhite);
+            pictureWhileOpen = firstPixelNot(shown(), kPictureCorner, kPictureSize, kWhite);
             clickRadioItem(1);  // a click that the open box must keep from the window
         });
-        clickButton1();
+        clickGenerate();
         ASSERT_TRUE(seenBox.appeared);
         EXPECT_EQ(seenBox.text.toStdString(), bad.message);
         EXPECT_EQ(seenBox.title, title);
@@ -204,16 +204,16 @@ TEST_F(WindowTest, AnErrorIsShownInABoxWhileTheWindowWaitsThenTheWindowGoesOn) {
         EXPECT_EQ(seenBox.buttons, QMessageBox::Ok);
         EXPECT_TRUE(seenBox.applicationModal);
         EXPECT_EQ(pictureWhileOpen, "");
-        EXPECT_EQ(radioGroup()->ItemIndex(), 0) << "the window took a click while the box was open";
+        EXPECT_EQ(radioGroup()->itemIndex(), 0) << "the window took a click while the box was open";
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-        EXPECT_EQ(firstPixelNot(shown(), kPictureOrigin, kPictureSize, kWhite), "");
+        EXPECT_EQ(firstPixelNot(shown(), kPictureCorner, kPictureSize, kWhite), "");
         EXPECT_EQ(label("Label6")->text(), rerun);
 
         field->setText(good);
         nextSeed = 12;
-        clickButton1();
-        EXPECT_EQ(readMaze(shown(), kPictureOrigin, 128, 64).fault, "");
+        clickGenerate();
+        EXPECT_EQ(readMaze(shown(), kPictureCorner, 128, 64).fault, "");
     }
 }
 

@@ -8,6 +8,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    ui::TApplication application(argc, argv);
+    ui::Application application(argc, argv);
     return RUN_ALL_TESTS();
 }

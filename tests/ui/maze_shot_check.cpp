@@ -8,9 +8,12 @@
 //   maze_shot_check colours SHOT
 //       Print the colour that fills the whole picture ("mixed" when there is none) and
 //       the window's face colour, as "#rrggbb #rrggbb".
+//   maze_shot_check point NAME
+//       Print "X Y", the client coordinates of a place a user clicks: button,
+//       length-box, continue-box or first-mode-item.
 //
-// SHOT is a PNG of the window's client area; the picture is at 24, 16. Exit 2 when
-// the file cannot be read or the arguments are wrong.
+// SHOT is a PNG of the window's client area. Exit 2 when the file cannot be read or the
+// arguments are wrong.
 #include <QImage>
 #include <QString>
 #include <cstdio>
@@ -19,18 +22,39 @@
 
 #include "picture_cells.h"
 #include "support/maze_checks.h"
+#include "support/window_layout.h"
 
 namespace {
 
-constexpr QPoint kPictureOrigin{24, 16};
+using namespace mazegen::testing;
+
+constexpr QPoint kPictureCorner{kPictureOrigin.x, kPictureOrigin.y};
+
+int usage() {
+    std::fputs("usage: maze_shot_check maze SHOT COLUMNS ROWS | colours SHOT | point NAME\n",
+               stderr);
+    return 2;
+}
+
+int printPoint(const std::string& name) {
+    const struct {
+        const char* name;
+        Point point;
+    } points[] = {{"button", kGenerateButton},
+                  {"length-box", kLengthBox},
+                  {"continue-box", kContinueBox},
+                  {"first-mode-item", kFirstModeItem}};
+    for (const auto& p : points) {
+        if (name == p.name) {
+            std::printf("%d %d\n", p.point.x, p.point.y);
+            return 0;
+        }
+    }
+    return usage();
+}
 
 QString hex(QRgb colour) {
     return QStringLiteral("#%1").arg(colour & 0xffffffu, 6, 16, QLatin1Char('0'));
-}
-
-int usage() {
-    std::fputs("usage: maze_shot_check maze SHOT COLUMNS ROWS | colours SHOT\n", stderr);
-    return 2;
 }
 
 }  // namespace
@@ -39,6 +63,8 @@ int main(int argc, char** argv) {
     if (argc < 3)
         return usage();
     const std::string command = argv[1];
+    if (command == "point" && argc == 3)
+        return printPoint(argv[2]);
     const QImage shot(QString::fromLocal8Bit(argv[2]));
     if (shot.isNull()) {
         std::fprintf(stderr, "cannot read %s\n", argv[2]);
@@ -46,7 +72,7 @@ int main(int argc, char** argv) {
     }
     if (command == "maze" && argc == 5) {
         const auto reading =
-            ui::testing::readMaze(shot, kPictureOrigin, std::atoi(argv[3]), std::atoi(argv[4]));
+            ui::testing::readMaze(shot, kPictureCorner, std::atoi(argv[3]), std::atoi(argv[4]));
         std::string fault = reading.fault;
         if (fault.empty())
             fault = maze::testing::structureFault(reading.rows);
@@ -56,9 +82,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (command == "colours" && argc == 3) {
-        const QRgb first = shot.pixel(kPictureOrigin);
+        const QRgb first = shot.pixel(kPictureCorner);
         const bool plain =
-            ui::testing::firstPixelNot(shot, kPictureOrigin, {600, 600}, first).empty();
+            ui::testing::firstPixelNot(shot, kPictureCorner, {600, 600}, first).empty();
         const QString fill = plain ? hex(first) : QStringLiteral("mixed");
         std::printf("%s %s\n", qPrintable(fill), qPrintable(hex(shot.pixel(4, 4))));
         return 0;

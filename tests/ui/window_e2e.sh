@@ -46,7 +46,8 @@ Xvfb -noreset -nolisten tcp -screen 0 1280x1024x24 -displayfd 3 \
     3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
 xvfb_pid=$!
 wait_for "Xvfb" test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
+display=$(head -n1 "$work/display")
+export DISPLAY=":$display"
 
 # Under AddressSanitizer, strict string checks take libxkbcommon's strndup of an exact
 # length for an overflow; the check, not the library, is wrong there.
@@ -72,7 +73,13 @@ picture_is() {  # picture_is face|white
 shows_maze() { shot && "$check" maze "$work/shot.png" 128 64 >"$work/maze-check.txt"; }
 
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
-click_button1() { click 848 468; }
+# point NAME: where the user clicks, as the test programs know it.
+point() { "$check" point "$1"; }
+read -r button_x button_y < <(point button)
+read -r length_x length_y < <(point length-box)
+read -r continue_x continue_y < <(point continue-box)
+read -r item_x item_y < <(point first-mode-item)
+click_generate() { click "$button_x" "$button_y"; }
 # Replaces the text of the edit box at X, Y as a person would: click, select all, type.
 retype() {
     click "$1" "$2"
@@ -105,27 +112,27 @@ xprop -id "$win" WM_NORMAL_HINTS | grep -q "program specified maximum size: 1047
 wait_for "the face colour where the picture will be" picture_is face
 
 echo "press the button"
-click_button1
+click_generate
 wait_for "a valid 128 x 64 maze ($(cat "$work/maze-check.txt" 2>/dev/null))" shows_maze
 
 echo "a bad number"
-retype 849 34 12x
-click_button1
+retype "$length_x" "$length_y" 12x
+click_generate
 error_box_opens
 error_box_closes_with_enter
 wait_for "a white picture after the failed run" picture_is white
-retype 849 34 128
-click_button1
+retype "$length_x" "$length_y" 128
+click_generate
 wait_for "a maze again after the error" shows_maze
 
 echo "switch the mode with the arrow keys"
-click 663 149   # the selected first item: focus only
+click "$item_x" "$item_y"   # the selected first item: focus only
 # Every arrow moves to the other item, wrapping: Down to the second, Up to the first,
 # Up again round to the second.
 xdotool key Down Up Up
 # Text typed into Edit1 only arrives when it is enabled; this text cannot convert.
-retype 1001 226 abc
-click_button1
+retype "$continue_x" "$continue_y" abc
+click_generate
 error_box_opens
 error_box_closes_with_enter
 

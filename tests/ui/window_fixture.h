@@ -15,11 +15,13 @@
 #include <functional>
 #include <memory>
 
+#include "support/window_layout.h"
 #include "ui/controls.h"
-#include "ui/form1.h"
-#include "ui/window_model.h"
+#include "ui/main_window.h"
 
 namespace ui::testing {
+
+using namespace mazegen::testing;
 
 // What a message box showed, recorded while it was open.
 struct SeenBox {
@@ -33,13 +35,9 @@ struct SeenBox {
 
 class WindowTest : public ::testing::Test {
   protected:
-    // Runs before the window is made, so a test can prepare the model first.
-    void SetUp() override { windowModel() = maze::MazeModel{}; }
-
     // Makes the window, shows it and waits until it is active.
     void open() {
-        form = std::make_unique<TForm1>();
-        Form1 = form.get();
+        form = std::make_unique<MainWindow>();
         form->setSeedSource([this] {
             ++seedsTaken;
             return nextSeed;
@@ -48,10 +46,7 @@ class WindowTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 
-    void TearDown() override {
-        Form1 = nullptr;
-        form.reset();
-    }
+    void TearDown() override { form.reset(); }
 
     template <class Control>
     Control* control(const char* name) const {
@@ -62,17 +57,18 @@ class WindowTest : public ::testing::Test {
     QLineEdit* edit(const char* name) const { return control<QLineEdit>(name); }
     QLabel* label(const char* name) const { return control<QLabel>(name); }
     QPushButton* button() const { return control<QPushButton>("Button1"); }
-    TRadioGroup* radioGroup() const { return control<TRadioGroup>("RadioGroup1"); }
-    TImage* image() const { return control<TImage>("Image1"); }
+    RadioGroup* radioGroup() const { return control<RadioGroup>("RadioGroup1"); }
+    MazeView* image() const { return control<MazeView>("Image1"); }
 
     // A left click at `point` of the window's client area, delivered through the window
     // as the window system would, so a modal box can block it.
     void clickAt(QPoint point) const {
         QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
     }
-    void clickButton1() const { clickAt({712 + 136, 456 + 12}); }
-    // On the indicator: a radio item only takes clicks on its indicator and text.
-    void clickRadioItem(int index) const { clickAt({648 + 8 + 7, 120 + 14 + 31 * index + 15}); }
+    void clickGenerate() const { clickAt({kGenerateButton.x, kGenerateButton.y}); }
+    void clickRadioItem(int index) const {
+        clickAt({kFirstModeItem.x, kFirstModeItem.y + kModeItemHeight * index});
+    }
 
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
         QTest::keyClick(form->windowHandle(), key, modifiers);
@@ -112,7 +108,7 @@ class WindowTest : public ::testing::Test {
         boxWatch->start();
     }
 
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     std::uint32_t nextSeed = 1;
     int seedsTaken = 0;
     SeenBox seenBox;

@@ -4,6 +4,7 @@
 #include <QRadioButton>
 #include <vector>
 
+#include "mazegen_version.h"
 #include "window_fixture.h"
 
 namespace ui::testing {
@@ -46,13 +47,13 @@ QString textOf(QWidget* widget) {
 TEST_F(WindowTest, EveryControlHasItsPlaceTextAndEnabledState) {
     open();
     const Placed table[] = {
-        {"Image1", "ui::TImage", {24, 16, 600, 600}, {}, true},
+        {"Image1", "ui::MazeView", {24, 16, 600, 600}, {}, true},
         {"Label4", "QLabel", {648, 32, 138, 13}, "Количество клеток в длину", true},
         {"Edit4", "QLineEdit", {824, 24, 50, 21}, "128", true},
         {"Label5", "QLabel", {648, 72, 146, 13}, "Количество клеток в ширину", true},
         {"Edit5", "QLineEdit", {824, 64, 50, 21}, "64", true},
         {"RadioGroup1",
-         "ui::TRadioGroup",
+         "ui::RadioGroup",
          {648, 120, 385, 81},
          "Текущий коридор, из которого генерировать следующий коридор",
          true},
@@ -107,8 +108,8 @@ TEST_F(WindowTest, EveryControlHasItsPlaceTextAndEnabledState) {
     EXPECT_EQ(items[1]->text(), QStringLiteral("Случайный с заданной вероятностью"));
     EXPECT_EQ(items[1]->geometry(), QRect(8, 45, 375, 31));
     EXPECT_FALSE(items[1]->isChecked());
-    EXPECT_EQ(radioGroup()->ItemIndex(), 0);
-    EXPECT_FALSE(windowModel().RandomCurrentMode);
+    EXPECT_EQ(radioGroup()->itemIndex(), 0);
+    EXPECT_FALSE(form->model().settings.randomCurrentMode);
 
     EXPECT_EQ(QApplication::focusWidget(), button());
 }
@@ -128,14 +129,14 @@ TEST_F(WindowTest, EveryCaptionFitsItsPlaceInTheWindowFont) {
         EXPECT_LE(caption->fontMetrics().height(), caption->height()) << name;
     }
     const QFontMetrics metrics(form->font());
-    for (auto direction : {maze::TDirection::None, maze::TDirection::Up, maze::TDirection::Down,
-                           maze::TDirection::Left, maze::TDirection::Right}) {
+    for (auto direction : {maze::Direction::None, maze::Direction::Up, maze::Direction::Down,
+                           maze::Direction::Left, maze::Direction::Right}) {
         const QString widest = rerunText(4294967295u, direction);
         EXPECT_LE(metrics.horizontalAdvance(widest), 118) << widest.toStdString();
     }
     EXPECT_LE(metrics.horizontalAdvance(radioGroup()->title()), radioGroup()->width() - 16);
     for (int index : {0, 1}) {
-        auto* item = radioGroup()->Item(index);
+        auto* item = radioGroup()->item(index);
         EXPECT_LE(item->sizeHint().width(), item->width()) << index;
     }
     EXPECT_LE(button()->fontMetrics().horizontalAdvance(button()->text()), button()->width() - 8);
@@ -150,7 +151,7 @@ TEST_F(WindowTest, TabAndShiftTabFollowTheTabOrderPastDisabledControls) {
             QWidget* focus = QApplication::focusWidget();
             QString name = focus == nullptr ? QStringLiteral("nothing") : focus->objectName();
             if (focus != nullptr && focus->parentWidget() == radioGroup()) {
-                name = QStringLiteral("RadioGroup1:%1").arg(radioGroup()->Item(0) == focus ? 0 : 1);
+                name = QStringLiteral("RadioGroup1:%1").arg(radioGroup()->item(0) == focus ? 0 : 1);
             }
             if (auto* field = qobject_cast<QLineEdit*>(focus)) {
                 // Tabbing into an edit box selects its whole text.
@@ -167,7 +168,7 @@ TEST_F(WindowTest, TabAndShiftTabFollowTheTabOrderPastDisabledControls) {
               (V{"Edit5", "Edit4", "Edit3", "Edit2", "RadioGroup1:0", "Button1"}));
 
     clickRadioItem(1);
-    ASSERT_EQ(radioGroup()->ItemIndex(), 1);
+    ASSERT_EQ(radioGroup()->itemIndex(), 1);
     button()->setFocus();
     EXPECT_EQ(walk(Qt::NoModifier, 7),
               (V{"RadioGroup1:1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Button1"}));
@@ -192,7 +193,7 @@ TEST_F(WindowTest, SpaceAndEnterPressTheButtonOnlyWhileItHasTheFocus) {
     for (const auto& press : presses) {
         SCOPED_TRACE(std::string(press.focus) + " " + std::to_string(press.key));
         QWidget* target = std::string(press.focus) == "RadioGroup1"
-                              ? radioGroup()->Item(radioGroup()->ItemIndex())
+                              ? radioGroup()->item(radioGroup()->itemIndex())
                               : control<QWidget>(press.focus);
         target->setFocus(Qt::OtherFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), target);
@@ -204,21 +205,26 @@ TEST_F(WindowTest, SpaceAndEnterPressTheButtonOnlyWhileItHasTheFocus) {
     EXPECT_EQ(edit("Edit3")->text(), QStringLiteral("10 "));
 }
 
-// The handler's effects are checked against a model that was changed behind the
-// window's back: a handler that runs when it should not puts the model right again.
-TEST_F(WindowTest, RadioGroup1ClickRunsOnlyWhenTheSelectionMovesToTheOtherItem) {
-    windowModel().RandomCurrentMode = true;
+// A spurious run of the mode handler is caught by what it would put right: the
+// continue box's enabled state, changed behind the window's back before each action.
+TEST_F(WindowTest, TheModeHandlerRunsOnlyWhenTheSelectionMovesToTheOtherItem) {
     open();
-    EXPECT_TRUE(windowModel().RandomCurrentMode) << "ran at start-up";
+    auto randomMode = [this] { return form->model().settings.randomCurrentMode; };
+    auto tamper = [this](bool enabled) {
+        label("Label3")->setEnabled(enabled);
+        edit("Edit1")->setEnabled(enabled);
+    };
+    EXPECT_FALSE(randomMode());
 
+    tamper(true);
     clickRadioItem(0);
-    EXPECT_TRUE(windowModel().RandomCurrentMode) << "ran for a click on the selected item";
-    EXPECT_EQ(radioGroup()->ItemIndex(), 0);
+    EXPECT_TRUE(edit("Edit1")->isEnabled()) << "ran for a click on the selected item";
+    EXPECT_EQ(radioGroup()->itemIndex(), 0);
 
     button()->setFocus();
     key(Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), radioGroup()->Item(0));
-    EXPECT_TRUE(windowModel().RandomCurrentMode) << "ran when tabbing in";
+    ASSERT_EQ(QApplication::focusWidget(), radioGroup()->item(0));
+    EXPECT_TRUE(edit("Edit1")->isEnabled()) << "ran when tabbing in";
 
     struct Step {
         Qt::Key key;
@@ -229,25 +235,25 @@ TEST_F(WindowTest, RadioGroup1ClickRunsOnlyWhenTheSelectionMovesToTheOtherItem) 
                             Step{Qt::Key_Up, 0}, Step{Qt::Key_Right, 1}, Step{Qt::Key_Right, 0},
                             Step{Qt::Key_Left, 1}, Step{Qt::Key_Left, 0}}) {
         SCOPED_TRACE(std::to_string(step.key));
-        windowModel().RandomCurrentMode = step.item == 0;  // the opposite of what follows
+        tamper(step.item == 0);  // the opposite of what follows
         key(step.key);
-        EXPECT_EQ(radioGroup()->ItemIndex(), step.item);
-        EXPECT_EQ(QApplication::focusWidget(), radioGroup()->Item(step.item));
-        EXPECT_EQ(windowModel().RandomCurrentMode, step.item == 1);
+        EXPECT_EQ(radioGroup()->itemIndex(), step.item);
+        EXPECT_EQ(QApplication::focusWidget(), radioGroup()->item(step.item));
+        EXPECT_EQ(randomMode(), step.item == 1);
         EXPECT_EQ(label("Label3")->isEnabled(), step.item == 1);
         EXPECT_EQ(edit("Edit1")->isEnabled(), step.item == 1);
     }
 
     clickRadioItem(1);
-    EXPECT_EQ(radioGroup()->ItemIndex(), 1);
-    EXPECT_TRUE(windowModel().RandomCurrentMode);
+    EXPECT_EQ(radioGroup()->itemIndex(), 1);
+    EXPECT_TRUE(randomMode());
     EXPECT_TRUE(edit("Edit1")->isEnabled());
-    windowModel().RandomCurrentMode = false;
+    tamper(false);
     clickRadioItem(1);
-    EXPECT_FALSE(windowModel().RandomCurrentMode) << "ran for a click on the selected item";
+    EXPECT_FALSE(edit("Edit1")->isEnabled()) << "ran for a click on the selected item";
     clickRadioItem(0);
-    EXPECT_EQ(radioGroup()->ItemIndex(), 0);
-    EXPECT_FALSE(windowModel().RandomCurrentMode);
+    EXPECT_EQ(radioGroup()->itemIndex(), 0);
+    EXPECT_FALSE(randomMode());
     EXPECT_FALSE(label("Label3")->isEnabled());
     EXPECT_FALSE(edit("Edit1")->isEnabled());
 }

@@ -13,6 +13,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
+#include "support/window_layout.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -28,6 +30,8 @@
 extern char** environ;
 
 namespace {
+
+using namespace mazegen::testing;
 
 using Clock = std::chrono::steady_clock;
 
@@ -192,7 +196,8 @@ int main(int argc, char** argv) {
     constexpr std::uint32_t kBlue = 0x0000ffu;
     constexpr std::uint32_t kBlack = 0x000000u;
     // The top four rows of cells of the picture: they differ between any two mazes.
-    constexpr int kStripX = 24, kStripY = 16, kStripWidth = 512, kStripHeight = 16;
+    constexpr int kStripX = kPictureOrigin.x, kStripY = kPictureOrigin.y;
+    constexpr int kStripWidth = 512, kStripHeight = 16;
 
     Display display;
     Figures launch, firstPress, laterPress;
@@ -225,7 +230,7 @@ int main(int argc, char** argv) {
         for (int press = 0; press < presses; ++press) {
             const auto before = display.pixels(window, kStripX, kStripY, kStripWidth, kStripHeight);
             const auto clicked = Clock::now();
-            display.click(window, 712 + 136, 456 + 12);
+            display.click(window, kGenerateButton.x, kGenerateButton.y);
             waitFor("no maze after a press", [&] {
                 const auto now =
                     display.pixels(window, kStripX, kStripY, kStripWidth, kStripHeight);

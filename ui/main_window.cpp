@@ -1,0 +1,140 @@
+#include "ui/main_window.h"
+
+#include <QFontInfo>
+
+#include "maze/generate.h"
+#include "maze/reference_random.h"
+#include "mazegen_version.h"
+#include "ui/application.h"
+
+namespace ui {
+
+namespace {
+
+template <class Control>
+Control* place(Control* control, const char* name, int left, int top, int width, int height) {
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+              int height = 13) {
+    auto* control = new QLabel(text, parent);
+    control->setTextFormat(Qt::PlainText);
+    control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return place(control, name, left, top, width, height);
+}
+
+QLineEdit* edit(QWidget* parent, const char* name, const QString& text, int left, int top) {
+    return place(new QLineEdit(text, parent), name, left, top, 50, 21);
+}
+
+}  // namespace
+
+QFont windowFont() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    if (QFontInfo(font).family() == font.family())
+        return font;
+    // At 11 pixels Liberation Sans is 2 pixels too wide for Label2's 318.
+    font.setFamily(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(10);
+    return font;
+}
+
+QString rerunText(std::uint32_t seed, maze::Direction startDirection) {
+    return QStringLiteral("seed %1 %2")
+        .arg(seed)
+        .arg(QLatin1String(maze::directionName(startDirection)));
+}
+
+QString versionText() {
+    return QStringLiteral("mazegen " MAZEGEN_VERSION);
+}
+
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      seedSource_(&maze::ReferenceRandom::clockSeed) {
+    setWindowTitle(QStringLiteral("Генератор лабиринта"));
+    setFont(windowFont());
+    setFixedSize(kClientSize);
+    move(192, 114);
+
+    const maze::SettingsTexts defaults;
+    auto text = [](const std::string& value) { return QString::fromStdString(value); };
+
+    mazeView_ = place(new MazeView(this), "Image1", 24, 16, 600, 600);
+    // Created in tab order: the button, the mode group, then the continue, same-direction,
+    // attempts, length and width boxes.
+    generateButton_ = place(new QPushButton(QStringLiteral("Сгенерировать лабиринт"), this),
+                            "Button1", 712, 456, 273, 25);
+    // Enter presses the button while it has the focus; there is no default button.
+    generateButton_->setAutoDefault(true);
+
+    modeGroup_ = new RadioGroup(
+        QStringLiteral("Текущий коридор, из которого генерировать следующий коридор"),
+        {QStringLiteral("Последний сгенерированный"),
+         QStringLiteral("Случайный с заданной вероятностью")},
+        QRect(648, 120, 385, 81), this);
+    modeGroup_->setObjectName(QStringLiteral("RadioGroup1"));
+    continueLabel_ =
+        label(this, "Label3", QStringLiteral("Вероятность продолжения коридора из текущего, %"),
+              648, 224, 267);
+    continueEdit_ = edit(this, "Edit1", text(defaults.continuePercent), 976, 216);
+    sameDirectionLabel_ = label(
+        this, "Label2", QStringLiteral("Вероятность продолжения коридора в том же направлении, %"),
+        648, 264, 318);
+    sameDirectionEdit_ = edit(this, "Edit2", text(defaults.sameDirectionPercent), 976, 256);
+    attemptsLabel_ = label(this, "Label1",
+                           QStringLiteral("Количество попыток генерировать из текущего коридора"),
+                           648, 304, 295);
+    attemptsEdit_ = edit(this, "Edit3", text(defaults.attemptLimit), 976, 296);
+    lengthLabel_ = label(this, "Label4", QStringLiteral("Количество клеток в длину"), 648, 32, 138);
+    lengthEdit_ = edit(this, "Edit4", text(defaults.length), 824, 24);
+    widthLabel_ = label(this, "Label5", QStringLiteral("Количество клеток в ширину"), 648, 72, 146);
+    widthEdit_ = edit(this, "Edit5", text(defaults.width), 824, 64);
+    rerunLabel_ = label(this, "Label6", versionText(), 920, 624, 118);
+
+    // The first mode does not use the continue percentage.
+    continueLabel_->setEnabled(false);
+    continueEdit_->setEnabled(false);
+    generateButton_->setFocus();
+
+    connect(generateButton_, &QPushButton::clicked, this,
+            [this] { Application::guarded([this] { onGenerateClicked(); }); });
+    connect(modeGroup_, &RadioGroup::selectionMoved, this,
+            [this] { Application::guarded([this] { onModeChanged(); }); });
+}
+
+void MainWindow::onGenerateClicked() {
+    const std::uint32_t seed = seedSource_();
+    const maze::Direction startDirection = model_.run.direction;
+    const maze::SettingsTexts texts{
+        lengthEdit_->text().toStdString(), widthEdit_->text().toStdString(),
+        continueEdit_->text().toStdString(), sameDirectionEdit_->text().toStdString(),
+        attemptsEdit_->text().toStdString()};
+    // The window system here never reports a smaller visible part of the window, so
+    // the whole client area is cleared.
+    const maze::PixelRect clientArea{0, 0, width(), height()};
+    maze::generate(model_, texts, clientArea, mazeView_->picture(), seed);
+    mazeView_->update();
+    rerunLabel_->setText(rerunText(seed, startDirection));
+}
+
+void MainWindow::onModeChanged() {
+    if (modeGroup_->itemIndex() == 0) {
+        model_.settings.randomCurrentMode = false;
+        continueLabel_->setEnabled(false);
+        continueEdit_->setEnabled(false);
+    }
+    if (modeGroup_->itemIndex() == 1) {
+        model_.settings.randomCurrentMode = true;
+        continueLabel_->setEnabled(true);
+        continueEdit_->setEnabled(true);
+    }
+}
+
+}  // namespace ui
