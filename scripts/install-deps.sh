@@ -12,6 +12,7 @@ packages=(
     imagemagick                     # screenshots of that window
     fonts-dejavu-core fonts-liberation2
     time                            # GNU time, for scripts/bench-cli.sh
+    clang-format shellcheck         # style checks in CI
 )
 
 missing=()

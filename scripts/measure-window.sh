@@ -43,7 +43,8 @@ until [[ -s $work/display ]]; do
     ((SECONDS < deadline)) || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
     sleep 0.01
 done
-export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
+display=$(head -n1 "$work/display")
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 
 echo "mazegen on Xvfb, $launches launches with $presses presses each, $(nproc) cores"
 echo
