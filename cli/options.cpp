@@ -1,207 +1,368 @@
 #include "cli/options.h"
 
-#include "maze/large_maze.h"
+#include <CLI/CLI.hpp>
 
-#include <QCommandLineParser>
-#include <initializer_list>
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <sstream>
+
+#include "maze/large_maze.h"
+#include "mazegen_version.h"
 
 namespace cli {
 namespace {
 
-const QString kSynopsis = QStringLiteral(
-    "Usage: mazegen-cli [--length TEXT] [--width TEXT] [--continue TEXT]\n"
-    "                   [--same-direction TEXT] [--attempts TEXT] [--mode last|random]\n"
-    "                   [--seed N] [--direction none|up|down|left|right]\n"
-    "                   [--format text|png] [--output FILE] [--cell-size N]\n");
+// Help lines stay shorter than a terminal of 80 columns, which would wrap a full line.
+constexpr std::size_t kHelpWidth = 79;
+constexpr std::size_t kOptionColumn = 27;
 
-const QString kDescription = QStringLiteral(
-    "Makes one random corridor maze exactly as the mazegen window does from the same\n"
-    "settings, seed and starting direction, and writes it as text or as a PNG picture.\n"
-    "Beyond the window's 128 x 128 cells it grows far larger mazes the same way.\n");
+const std::string kUsage = "Usage: mazegen-cli [OPTION]...\n";
 
-const QString kNotes = QStringLiteral(
-    "\n"
-    "The five settings are read like the window's boxes: an integer in decimal or in\n"
-    "hexadecimal ($1F, x1F, 0x1F), with leading spaces and one sign allowed; the\n"
-    "percentages and the attempts keep their low 8 bits. A value may follow its option\n"
-    "after a space or after '=', also when it starts with '-': --continue=-1.\n"
-    "A PNG keeps the settings, the seed and the starting and final directions as text\n"
-    "chunks, so it tells how to make it again.\n"
-    "\n"
-    "Exit status: 0 done, 1 the output could not be written, 2 a setting or an\n"
-    "argument is wrong.\n");
+const std::string kDescription =
+    "Makes one random corridor maze exactly as the mazegen window does from the same "
+    "settings, seed and starting direction, and writes it as text or as a PNG picture. "
+    "Beyond the window's 128 x 128 cells it grows far larger mazes the same way.";
 
-struct Parser {
-    QCommandLineParser parser;
-    QCommandLineOption help{{"h", "help"}, "Shows this help."};
-    QCommandLineOption version{"version", "Shows the program's version."};
-    QCommandLineOption length{
-        "length",
-        QString("Cells in length (columns), 1 to %1. Default: 128.").arg(maze::LargeMaze::kMaxSide),
-        "TEXT"};
-    QCommandLineOption width{
-        "width",
-        QString("Cells in width (rows), 1 to %1. Default: 64.").arg(maze::LargeMaze::kMaxSide),
-        "TEXT"};
-    QCommandLineOption continuePercent{
-        "continue",
-        "Random mode: percent chance that the newest corridor cell stays the current one. "
-        "Default: 50.",
-        "TEXT"};
-    QCommandLineOption sameDirection{
-        "same-direction",
-        "Percent chance that a cell's first attempt keeps the corridor's direction. Default: 30.",
-        "TEXT"};
-    QCommandLineOption attempts{
-        "attempts",
-        "Attempts a current corridor cell gets before it is given up (0 means 256). Default: 10.",
-        "TEXT"};
-    QCommandLineOption mode{
-        "mode",
-        "How the current corridor cell is chosen: last (always the newest) or random. "
-        "Default: last.",
-        "MODE"};
-    QCommandLineOption seed{
-        "seed",
-        "Seed of the random generator, 0 to 4294967295. Default: taken from the clock and "
-        "printed on standard error as 'seed: N'.",
-        "N"};
-    QCommandLineOption direction{
-        "direction",
-        "Corridor direction at the start of the run: none, up, down, left or right. "
-        "Default: none.",
-        "DIRECTION"};
-    QCommandLineOption format{
-        "format",
-        "text (one line per row, '#' wall, '.' passage) or png (walls blue, passages white). "
-        "Default: text.",
-        "FORMAT"};
-    QCommandLineOption output{
-        "output",
-        "File to write (- for standard output); it is replaced only once the new one is "
-        "complete. Default: standard output.",
-        "FILE"};
-    QCommandLineOption cellSize{"cell-size", "Pixels per cell in a PNG, 1 to 64. Default: 4.", "N"};
+// Paragraphs of the notes after the option list.
+const char* const kNotes[] = {
+    "The five settings are read like the window's boxes: an integer in decimal or in "
+    "hexadecimal ($1F, x1F, 0x1F), with leading spaces and one sign allowed; the percentages "
+    "and the attempts keep their low 8 bits. A value may follow its option after a space or "
+    "after '=', also when it starts with '-': --continue=-1.",
+    "The maze is grown whole before anything is written. Text goes out row by row, a PNG a "
+    "row of pixels at a time, so memory stays small at any size; a file is replaced only once "
+    "the new one is complete. Without --format, an output name ending in .png gives a PNG and "
+    "any other name text. A PNG keeps the settings, the seed and the starting and final "
+    "directions as text chunks, so it tells how to make it again. A picture is not written to "
+    "a terminal.",
+    "Exit status: 0 done, 1 the output could not be written, 2 a setting or an argument is "
+    "wrong.",
+};
 
-    Parser() {
-        parser.setApplicationDescription(kDescription);
-        for (const QCommandLineOption* option :
-             {&help, &version, &length, &width, &continuePercent, &sameDirection, &attempts, &mode,
-              &seed, &direction, &format, &output, &cellSize}) {
-            parser.addOption(*option);
+// Breaks `text` into lines of at most `width` characters at spaces.
+std::vector<std::string> wrapWords(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines(1);
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        std::string& line = lines.back();
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(word);
+        } else {
+            line += line.empty() ? "" : " ";
+            line += word;
         }
+    }
+    return lines;
+}
+
+std::string paragraph(const std::string& text) {
+    std::string out;
+    for (const std::string& line : wrapWords(text, kHelpWidth))
+        out += line + "\n";
+    return out;
+}
+
+// Lays the option list out as GNU tools do: "  -s, --seed=N" or "      --length=TEXT",
+// the description wrapped in a column of its own.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
+        std::string out = kUsage + paragraph(kDescription) + "\nOptions:\n";
+        for (const CLI::Option* option : app->get_options())
+            out += make_option(option, false);
+        for (const char* note : kNotes)
+            out += "\n" + paragraph(note);
+        return out;
+    }
+
+    std::string make_option(const CLI::Option* option, bool) const override {
+        std::string names;
+        for (const std::string& name : option->get_snames())
+            names += "-" + name + ", ";
+        if (names.empty())
+            names = "    ";
+        names += "--" + option->get_lnames().front();
+        if (!option->get_type_name().empty())
+            names += "=" + option->get_type_name();
+        std::string out = "  " + names;
+        const auto lines = wrapWords(option->get_description(), kHelpWidth - kOptionColumn);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0 || out.size() + 2 > kOptionColumn)
+                out += "\n";
+            out.append(kOptionColumn - (i > 0 || out.back() == '\n' ? 0 : out.size()), ' ');
+            out += lines[i];
+        }
+        return out + "\n";
     }
 };
 
-QString invalidValue(const QString& value, const QString& option, const QString& expected) {
-    return QStringLiteral("Invalid value '%1' for --%2: expected %3.").arg(value, option, expected);
+// Every option, as the parser and the help see it.
+struct Parser {
+    CLI::App app;
+    maze::SettingsTexts texts;
+    std::string mode, seed, direction, format, output, cellSize;
+    bool help = false;
+    bool version = false;
+    std::vector<CLI::Option*> valued;
+
+    Parser() : app(kDescription, "mazegen-cli") {
+        const maze::SettingsTexts defaults;
+        app.set_help_flag();
+        app.allow_extras();
+        app.formatter(std::make_shared<HelpFormatter>());
+        app.add_flag("-h,--help", help, "Shows this help.");
+        app.add_flag("-V,--version", version, "Shows the program's version.");
+        const std::string sides = std::to_string(maze::LargeMaze::kMaxSide);
+        value("--length", texts.length, "TEXT",
+              "Cells in length (columns), 1 to " + sides + ". Default: " + defaults.length + ".");
+        value("--width", texts.width, "TEXT",
+              "Cells in width (rows), 1 to " + sides + ". Default: " + defaults.width + ".");
+        value("--continue", texts.continuePercent, "TEXT",
+              "Random mode: percent chance that the newest corridor cell stays the current one. "
+              "Default: " +
+                  defaults.continuePercent + ".");
+        value("--same-direction", texts.sameDirectionPercent, "TEXT",
+              "Percent chance that a cell's first attempt keeps the corridor's direction. "
+              "Default: " +
+                  defaults.sameDirectionPercent + ".");
+        value("--attempts", texts.attemptLimit, "TEXT",
+              "Attempts a current corridor cell gets before it is given up (0 means 256). "
+              "Default: " +
+                  defaults.attemptLimit + ".");
+        value("--mode", mode, "MODE",
+              "How the current corridor cell is chosen: last (always the newest) or random. "
+              "Default: last.");
+        value("-s,--seed", seed, "N",
+              "Seed of the random generator, 0 to 4294967295. Default: taken from the clock and "
+              "printed on standard error as 'seed: N'.");
+        value("--direction", direction, "DIRECTION",
+              "Corridor direction at the start of the run: none, up, down, left or right. "
+              "Default: none.");
+        value("-f,--format", format, "FORMAT",
+              "text (one line per row, '#' wall, '.' passage) or png (walls blue, passages "
+              "white). Default: from the output's name, else text.");
+        value("-o,--output", output, "FILE",
+              "File to write (- for standard output). Default: standard output.");
+        value("--cell-size", cellSize, "N",
+              "Pixels per cell in a PNG, " + std::to_string(kMinCellSize) + " to " +
+                  std::to_string(kMaxCellSize) + ". Default: " + std::to_string(kDefaultCellSize) +
+                  ".");
+    }
+
+    void value(const std::string& names, std::string& target, const std::string& type,
+               const std::string& description) {
+        valued.push_back(app.add_option(names, target, description)
+                             ->type_name(type)
+                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+    }
+
+    // The option that takes a value under this long name ("--seed"), if any.
+    const CLI::Option* valuedOption(const std::string& longName) const {
+        for (const CLI::Option* option : valued) {
+            if ("--" + option->get_lnames().front() == longName)
+                return option;
+        }
+        return nullptr;
+    }
+
+    std::vector<std::string> longNames() const {
+        std::vector<std::string> names;
+        for (const CLI::Option* option : app.get_options())
+            names.push_back("--" + option->get_lnames().front());
+        return names;
+    }
+};
+
+// Edits (insert, delete, replace, swap two neighbours) that turn `a` into `b`.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
 }
 
-// Decimal digits only: no sign, no blanks, no hexadecimal, so that a seed reads the same
-// everywhere.
-std::optional<std::uint64_t> plainNumber(const QString& text, std::uint64_t max) {
-    if (text.isEmpty() || text.size() > 20)
+// "; did you mean --length?" for a long option that is a few edits from a known one or
+// the start of one; nothing otherwise.
+std::string suggestion(const std::string& typed, const std::vector<std::string>& known) {
+    if (!typed.starts_with("--") || typed.size() < 4)
+        return {};
+    const std::string name = typed.substr(0, typed.find('='));
+    std::string best;
+    std::size_t bestDistance = 3;
+    for (const std::string& candidate : known) {
+        std::size_t distance = editDistance(name, candidate);
+        if (candidate.starts_with(name))
+            distance = std::min<std::size_t>(distance, 1);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = candidate;
+        }
+    }
+    return best.empty() ? std::string() : "; did you mean " + best + "?";
+}
+
+// Decimal digits only: no sign, no blanks, no hexadecimal, so that a number reads the
+// same everywhere.
+std::optional<std::uint64_t> plainNumber(const std::string& text, std::uint64_t max) {
+    if (text.empty() || text.size() > 20)
         return std::nullopt;
     std::uint64_t value = 0;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    for (const char c : text) {
+        if (c < '0' || c > '9')
             return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c.unicode() - u'0');
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
         if (value > max)
             return std::nullopt;
     }
     return value;
 }
 
+std::string invalid(const std::string& option, const std::string& value,
+                    const std::string& expected) {
+    return option + ": '" + value + "' is not " + expected;
+}
+
 }  // namespace
 
-CommandLine parseCommandLine(const QStringList& arguments) {
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     Parser p;
     CommandLine result;
-    auto fail = [&result](QString error) {
+    auto fail = [&result](std::string error) {
         result.action = CommandLine::Action::UsageError;
         result.error = std::move(error);
         return result;
     };
-    if (!p.parser.parse(arguments))
-        return fail(p.parser.errorText());
-    if (p.parser.isSet(p.help)) {
+
+    // "--name=value" is handed over as "--name" "value": CLI11 would take the next
+    // argument for an empty value after '='.
+    std::vector<std::string> split;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const auto equals = argument.find('=');
+        if (argument.starts_with("--") && equals != std::string::npos &&
+            p.valuedOption(argument.substr(0, equals)) != nullptr) {
+            split.push_back(argument.substr(0, equals));
+            split.push_back(argument.substr(equals + 1));
+        } else {
+            split.push_back(argument);
+        }
+    }
+    std::reverse(split.begin(), split.end());
+    try {
+        p.app.parse(split);
+    } catch (const CLI::ArgumentMismatch& error) {
+        // The only mismatch possible here is an option given last without its value.
+        const auto name = std::string(error.what()).substr(0, std::string(error.what()).find(':'));
+        return fail("option '" + name + "' needs a value");
+    } catch (const CLI::ParseError& error) {
+        return fail(error.what());
+    }
+    if (p.help) {
         result.action = CommandLine::Action::ShowHelp;
         return result;
     }
-    if (p.parser.isSet(p.version)) {
+    if (p.version) {
         result.action = CommandLine::Action::ShowVersion;
         return result;
     }
-    if (!p.parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("Unexpected argument '%1'.")
-                        .arg(p.parser.positionalArguments().constFirst()));
+    bool afterDashes = false;
+    for (const std::string& extra : p.app.remaining()) {
+        if (extra == "--" && !afterDashes) {
+            afterDashes = true;
+            continue;
+        }
+        if (!afterDashes && extra.size() > 1 && extra.starts_with('-'))
+            return fail("unrecognized option '" + extra + "'" + suggestion(extra, p.longNames()));
+        return fail("unexpected argument '" + extra + "'");
+    }
 
     ToolOptions& options = result.options;
-    auto text = [&p](const QCommandLineOption& option, std::string& target) {
-        if (p.parser.isSet(option))
-            target = p.parser.value(option).toStdString();
-    };
-    text(p.length, options.texts.length);
-    text(p.width, options.texts.width);
-    text(p.continuePercent, options.texts.continuePercent);
-    text(p.sameDirection, options.texts.sameDirectionPercent);
-    text(p.attempts, options.texts.attemptLimit);
+    auto given = [&p](const char* name) { return p.app.get_option(name)->count() > 0; };
+    if (given("--length"))
+        options.texts.length = p.texts.length;
+    if (given("--width"))
+        options.texts.width = p.texts.width;
+    if (given("--continue"))
+        options.texts.continuePercent = p.texts.continuePercent;
+    if (given("--same-direction"))
+        options.texts.sameDirectionPercent = p.texts.sameDirectionPercent;
+    if (given("--attempts"))
+        options.texts.attemptLimit = p.texts.attemptLimit;
 
-    if (p.parser.isSet(p.mode)) {
-        const QString mode = p.parser.value(p.mode);
-        if (mode != QLatin1String("last") && mode != QLatin1String("random"))
-            return fail(invalidValue(mode, "mode", "last or random"));
-        options.randomMode = mode == QLatin1String("random");
+    if (given("--mode")) {
+        if (p.mode != "last" && p.mode != "random")
+            return fail(invalid("--mode", p.mode, "last or random"));
+        options.randomMode = p.mode == "random";
     }
-    if (p.parser.isSet(p.seed)) {
-        const QString seed = p.parser.value(p.seed);
-        const auto value = plainNumber(seed, 4294967295u);
+    if (given("--seed")) {
+        const auto value = plainNumber(p.seed, 4294967295u);
         if (!value)
-            return fail(invalidValue(seed, "seed", "a whole number from 0 to 4294967295"));
+            return fail(invalid("--seed", p.seed, "a whole number from 0 to 4294967295"));
         options.seed = static_cast<std::uint32_t>(*value);
     }
-    if (p.parser.isSet(p.direction)) {
-        const QString direction = p.parser.value(p.direction);
-        const auto value = maze::directionFromName(direction.toStdString());
+    if (given("--direction")) {
+        const auto value = maze::directionFromName(p.direction);
         if (!value)
-            return fail(invalidValue(direction, "direction", "none, up, down, left or right"));
+            return fail(invalid("--direction", p.direction, "none, up, down, left or right"));
         options.direction = *value;
     }
-    if (p.parser.isSet(p.format)) {
-        const QString format = p.parser.value(p.format);
-        if (format != QLatin1String("text") && format != QLatin1String("png"))
-            return fail(invalidValue(format, "format", "text or png"));
-        options.format = format == QLatin1String("png") ? OutputFormat::Png : OutputFormat::Text;
+    if (given("--format")) {
+        if (p.format != "text" && p.format != "png")
+            return fail(invalid("--format", p.format, "text or png"));
+        options.format = p.format == "png" ? OutputFormat::Png : OutputFormat::Text;
     }
-    if (p.parser.isSet(p.output)) {
-        options.output = p.parser.value(p.output);
-        if (options.output.isEmpty())
-            return fail(
-                invalidValue(options.output, "output", "a file name, or - for standard output"));
+    if (given("--output")) {
+        if (p.output.empty())
+            return fail(invalid("--output", p.output, "a file name; use - for standard output"));
+        options.output = p.output == "-" ? std::string() : p.output;
     }
-    if (p.parser.isSet(p.cellSize)) {
-        const QString cellSize = p.parser.value(p.cellSize);
-        const auto value = plainNumber(cellSize, kMaxCellSize);
-        if (!value || *value < kMinCellSize)
-            return fail(invalidValue(cellSize, "cell-size", "a whole number from 1 to 64"));
+    if (given("--cell-size")) {
+        const auto value = plainNumber(p.cellSize, kMaxCellSize);
+        if (!value || *value < kMinCellSize) {
+            return fail(invalid("--cell-size", p.cellSize,
+                                "a whole number from " + std::to_string(kMinCellSize) + " to " +
+                                    std::to_string(kMaxCellSize)));
+        }
         options.cellSize = static_cast<int>(*value);
     }
     return result;
 }
 
-QString helpText() {
-    // Qt lays out the option list; its own first line would name the program by the
-    // path it was started with, so the synopsis replaces it.
+std::string helpText() {
     const Parser p;
-    const QString generated = p.parser.helpText();
-    const auto options = generated.indexOf(QLatin1String("Options:\n"));
-    return kSynopsis + QLatin1Char('\n') + kDescription + QLatin1Char('\n') +
-           generated.mid(options) + kNotes;
+    return p.app.help();
 }
 
-QString shortUsage() {
-    return kSynopsis + QStringLiteral("Try 'mazegen-cli --help' for more information.\n");
+std::string versionText() {
+    return "mazegen-cli " MAZEGEN_VERSION "\n";
+}
+
+OutputFormat outputFormat(const ToolOptions& options) {
+    if (options.format)
+        return *options.format;
+    return options.output.ends_with(".png") ? OutputFormat::Png : OutputFormat::Text;
+}
+
+bool isBinary(OutputFormat format) {
+    return format != OutputFormat::Text;
+}
+
+std::string_view optionOf(maze::Setting setting) {
+    static constexpr std::array<std::string_view, 5> kOptions = {
+        "--length", "--width", "--continue", "--same-direction", "--attempts"};
+    return kOptions[static_cast<std::size_t>(setting)];
 }
 
 }  // namespace cli

@@ -28,28 +28,20 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-class StreamSink final : public OutputSink {
+// A descriptor the tool did not open, such as standard output: written, never closed.
+class DescriptorSink final : public OutputSink {
   public:
-    explicit StreamSink(std::ostream& out) : out_(out) {}
+    explicit DescriptorSink(int fd) : fd_(fd) {}
 
     std::optional<std::string> write(std::string_view bytes) override {
-        errno = 0;
-        out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return failure();
+        if (const int error = writeAll(fd_, bytes); error != 0)
+            return reason(error);
+        return std::nullopt;
     }
-    std::optional<std::string> finish() override {
-        errno = 0;
-        out_.flush();
-        return failure();
-    }
+    std::optional<std::string> finish() override { return std::nullopt; }
 
   private:
-    std::optional<std::string> failure() const {
-        if (out_)
-            return std::nullopt;
-        return errno != 0 ? reason(errno) : std::string("write error");
-    }
-    std::ostream& out_;
+    int fd_;
 };
 
 // A device or a pipe, written in place.
@@ -125,8 +117,8 @@ class ReplacingSink final : public OutputSink {
 
 }  // namespace
 
-std::unique_ptr<OutputSink> streamSink(std::ostream& out) {
-    return std::make_unique<StreamSink>(out);
+std::unique_ptr<OutputSink> descriptorSink(int fd) {
+    return std::make_unique<DescriptorSink>(fd);
 }
 
 OpenedSink fileSink(const std::string& path) {

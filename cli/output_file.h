@@ -3,9 +3,10 @@
 
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
+
+#include "formats/row_source.h"
 
 namespace cli {
 
@@ -16,15 +17,13 @@ namespace cli {
 //
 // Every operation returns nothing when done, or the system's reason ("No such file or
 // directory", "Permission denied", ...) when not.
-class OutputSink {
+class OutputSink : public formats::ByteSink {
   public:
-    virtual ~OutputSink() = default;
-    virtual std::optional<std::string> write(std::string_view bytes) = 0;
     virtual std::optional<std::string> finish() = 0;
 };
 
-// Standard output (or any stream), written directly.
-std::unique_ptr<OutputSink> streamSink(std::ostream& out);
+// An open descriptor such as standard output, written directly and left open.
+std::unique_ptr<OutputSink> descriptorSink(int fd);
 
 // The file at `path`. A new file gets the usual permissions (0666 less the umask), a
 // replaced one keeps its own. A path that names a device or a pipe (such as /dev/null)

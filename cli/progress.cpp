@@ -8,6 +8,7 @@ namespace {
 
 constexpr double kQuietSeconds = 1.0;
 constexpr double kRefreshSeconds = 0.25;
+constexpr int kBarWidth = 10;
 
 }  // namespace
 
@@ -31,22 +32,41 @@ bool ProgressLine::due() {
     return true;
 }
 
-void ProgressLine::carved(std::uint64_t cells) {
-    if (!due())
-        return;
-    char line[96];
-    std::snprintf(line, sizeof line, "\rmazegen-cli: %llu cells carved, %.1f s\x1b[K",
-                  static_cast<unsigned long long>(cells), now_);
-    out_ << line << std::flush;
+void ProgressLine::show(const char* line) {
+    // Back to the start of the line, the new text, and the rest of the old one erased.
+    out_ << '\r' << line << "\x1b[K" << std::flush;
 }
 
-void ProgressLine::wrote(std::uint64_t rowsDone, std::uint64_t rows) {
+void ProgressLine::growing(std::uint64_t carved) {
     if (!due())
         return;
     char line[96];
-    std::snprintf(line, sizeof line, "\rmazegen-cli: writing, %llu%% of the rows, %.1f s\x1b[K",
-                  static_cast<unsigned long long>(rows == 0 ? 100 : rowsDone * 100 / rows), now_);
-    out_ << line << std::flush;
+    std::snprintf(line, sizeof line, "mazegen-cli: growing, %llu cells carved, %.1f M/s, %.1f s",
+                  static_cast<unsigned long long>(carved),
+                  now_ > 0.0 ? static_cast<double>(carved) / now_ / 1e6 : 0.0, now_);
+    show(line);
+}
+
+void ProgressLine::writing(std::uint64_t rowsDone, std::uint64_t rows) {
+    if (enabled_ && writingSince_ < 0.0)
+        writingSince_ = clock_();
+    if (!due())
+        return;
+    const double share =
+        rows == 0 ? 1.0 : static_cast<double>(rowsDone) / static_cast<double>(rows);
+    char bar[kBarWidth + 1];
+    for (int i = 0; i < kBarWidth; ++i)
+        bar[i] = i < static_cast<int>(share * kBarWidth) ? '#' : '-';
+    bar[kBarWidth] = '\0';
+    char left[32] = "";
+    const double spent = now_ - writingSince_;
+    if (rowsDone > 0 && rowsDone < rows && spent > 0.0)
+        std::snprintf(left, sizeof left, ", %.1f s left", spent / share - spent);
+    char line[128];
+    std::snprintf(line, sizeof line, "mazegen-cli: writing [%s] %3d%%, row %llu of %llu, %.1f s%s",
+                  bar, static_cast<int>(share * 100.0), static_cast<unsigned long long>(rowsDone),
+                  static_cast<unsigned long long>(rows), now_, left);
+    show(line);
 }
 
 void ProgressLine::done() {

@@ -7,11 +7,14 @@
 
 namespace cli {
 
-// Shows on `out` (standard error) what a run that has taken more than a second is
-// doing: cells carved so far and the time taken while the maze grows (how many cells a
-// maze will have is not known before it is done, so no percentage), then the share of
-// rows written. The line is rewritten in place, at most a few times a second, and ended
-// by done(). When `enabled` is false (standard error is not a terminal) it never writes.
+// Shows on `out` (standard error) what a run that has taken more than a second is doing,
+// rewriting one line in place a few times a second:
+//   mazegen-cli: growing, 52428800 cells carved, 21.3 M/s, 2.5 s
+//   mazegen-cli: writing [#####-----]  52%, row 8520 of 16384, 4.1 s, 3.8 s left
+// A maze's cell count is not known before it is grown, so growing shows no share; the
+// rows to write are known, so writing shows its share and, once it has one, an estimate
+// of what is left. done() ends the line. When `enabled` is false (standard error is not
+// a terminal of its own) it never writes.
 class ProgressLine {
   public:
     // Seconds since the run started.
@@ -19,8 +22,8 @@ class ProgressLine {
 
     ProgressLine(std::ostream& out, bool enabled, Clock clock = steadyClock());
 
-    void carved(std::uint64_t cells);
-    void wrote(std::uint64_t rowsDone, std::uint64_t rows);
+    void growing(std::uint64_t carved);
+    void writing(std::uint64_t rowsDone, std::uint64_t rows);
     // Ends the line, if one was shown.
     void done();
 
@@ -29,12 +32,15 @@ class ProgressLine {
   private:
     // True when a line is due now.
     bool due();
+    void show(const char* line);
 
     std::ostream& out_;
     bool enabled_;
     Clock clock_;
     double shownAt_ = -1.0;
     double now_ = 0.0;
+    // When the writing phase began, or a negative number before it.
+    double writingSince_ = -1.0;
 };
 
 }  // namespace cli

@@ -1,168 +1,117 @@
 #include "cli/tool.h"
 
-#include <unistd.h>
-
-#include <QBuffer>
-#include <QFile>
-#include <QImage>
-#include <QImageWriter>
 #include <cstdint>
-#include <fstream>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "cli/options.h"
 #include "cli/output_file.h"
 #include "cli/progress.h"
-#include "maze/convert_error.h"
+#include "formats/png_format.h"
+#include "formats/text_format.h"
 #include "maze/large_maze.h"
 #include "maze/reference_random.h"
 #include "mazegen_version.h"
-#include "picture/maze_image.h"
 
 namespace cli {
 namespace {
 
-constexpr std::string_view kProgram = "mazegen-cli";
+constexpr std::string_view kProgram = "mazegen-cli: ";
 
-// Rows of text are gathered into pieces of about this size before they are written.
-constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
+class MazeRows final : public formats::RowSource {
+  public:
+    explicit MazeRows(const maze::LargeMaze& maze) : maze_(maze) {}
+    std::uint32_t columns() const override { return maze_.columns(); }
+    std::uint32_t rows() const override { return maze_.rows(); }
+    void readRow(std::uint32_t y, char* cells) const override { maze_.rowText(y, cells); }
 
-// MemAvailable of /proc/meminfo, or the free physical pages where it cannot be read.
-std::uint64_t availableMemoryBytes() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::uint64_t kib = 0;
-    std::string unit;
-    while (meminfo >> key >> kib >> unit) {
-        if (key == "MemAvailable:")
-            return kib * 1024;
-    }
-    return static_cast<std::uint64_t>(::sysconf(_SC_AVPHYS_PAGES)) *
-           static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
+  private:
+    const maze::LargeMaze& maze_;
+};
 
-// Why a PNG of this maze cannot be made, or an empty text when it can. (Sides of at
-// most 32768 cells at 64 pixels a cell stay far below an image's limit of 2^31 - 1.)
-std::string pictureRefusal(const maze::GrowSettings& maze, int cellSize) {
-    const std::uint32_t columns = maze.lastColumn + 1;
-    const std::uint32_t rows = maze.lastRow + 1;
-    const std::uint64_t bytes = picture::mazeImageBytes(columns, rows, cellSize);
-    const std::uint64_t available = availableMemoryBytes();
-    if (bytes <= available)
-        return {};
-    const auto pixels = [cellSize](std::uint32_t cells) {
-        return std::to_string(std::uint64_t{cells} * static_cast<std::uint64_t>(cellSize));
-    };
-    return "the picture would be " + pixels(columns) + " x " + pixels(rows) + " pixels and take " +
-           std::to_string(bytes) + " bytes, more than the " + std::to_string(available) +
-           " bytes of memory available; choose a smaller --cell-size";
-}
-
-std::optional<std::string> writeText(const maze::LargeMaze& maze, OutputSink& sink,
-                                     ProgressLine& progress) {
-    const std::size_t line = std::size_t{maze.columns()} + 1;
-    const std::size_t rowsPerChunk = std::max<std::size_t>(1, kWriteChunk / line);
-    std::vector<char> chunk(line * rowsPerChunk);
-    std::uint32_t y = 0;
-    while (y < maze.rows()) {
-        std::size_t used = 0;
-        for (; y < maze.rows() && used < chunk.size(); ++y, used += line) {
-            maze.rowText(y, chunk.data() + used);
-            chunk[used + line - 1] = '\n';
-        }
-        if (auto failure = sink.write(std::string_view(chunk.data(), used)))
-            return failure;
-        progress.wrote(y, maze.rows());
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> writePng(const maze::LargeMaze& maze, const ToolOptions& options,
-                                    std::uint32_t seed, maze::Direction endDirection,
-                                    OutputSink& sink) {
-    QImage image = picture::renderMazeImage(picture::gridViewOf(maze), options.cellSize);
-    if (image.isNull())
-        return std::string("not enough memory for the picture");
+formats::Metadata metadataOf(const ToolOptions& options, std::uint32_t seed,
+                             maze::Direction endDirection) {
     const maze::SettingsTexts& texts = options.texts;
-    image.setText("length", QString::fromStdString(texts.length));
-    image.setText("width", QString::fromStdString(texts.width));
-    image.setText("continue", QString::fromStdString(texts.continuePercent));
-    image.setText("same-direction", QString::fromStdString(texts.sameDirectionPercent));
-    image.setText("attempts", QString::fromStdString(texts.attemptLimit));
-    image.setText("mode", options.randomMode ? QStringLiteral("random") : QStringLiteral("last"));
-    image.setText("seed", QString::number(seed));
-    image.setText("direction", QString::fromUtf8(maze::directionName(options.direction)));
-    image.setText("end-direction", QString::fromUtf8(maze::directionName(endDirection)));
-    image.setText("Software", QStringLiteral("mazegen-cli " MAZEGEN_VERSION));
+    return {
+        {"Software", "mazegen-cli " MAZEGEN_VERSION},
+        {"length", texts.length},
+        {"width", texts.width},
+        {"continue", texts.continuePercent},
+        {"same-direction", texts.sameDirectionPercent},
+        {"attempts", texts.attemptLimit},
+        {"mode", options.randomMode ? "random" : "last"},
+        {"seed", std::to_string(seed)},
+        {"direction", std::string(maze::directionName(options.direction))},
+        {"end-direction", std::string(maze::directionName(endDirection))},
+    };
+}
 
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
-        return writer.errorString().toStdString();
-    return sink.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+// Writes a text that --help or --version asked for.
+int writeAnswer(const std::string& text, const Streams& streams, std::ostream& err) {
+    if (auto failure = descriptorSink(streams.out)->write(text)) {
+        err << kProgram << "cannot write standard output: " << *failure << '\n' << std::flush;
+        return kExitWriteFailed;
+    }
+    return kExitDone;
 }
 
 }  // namespace
 
-int runTool(const QStringList& arguments, std::ostream& out, std::ostream& err,
-            bool errIsTerminal) {
+int runTool(const std::vector<std::string>& arguments, const Streams& streams, std::ostream& err) {
     const CommandLine commandLine = parseCommandLine(arguments);
     switch (commandLine.action) {
         case CommandLine::Action::ShowHelp:
-            out << helpText().toStdString() << std::flush;
-            return kExitDone;
+            return writeAnswer(helpText(), streams, err);
         case CommandLine::Action::ShowVersion:
-            out << kProgram << ' ' << MAZEGEN_VERSION << '\n' << std::flush;
-            return kExitDone;
+            return writeAnswer(versionText(), streams, err);
         case CommandLine::Action::UsageError:
-            err << kProgram << ": " << commandLine.error.toStdString() << '\n'
-                << shortUsage().toStdString() << std::flush;
+            err << kProgram << commandLine.error << '\n'
+                << "Try 'mazegen-cli --help' for more information.\n"
+                << std::flush;
             return kExitBadInput;
         case CommandLine::Action::Run:
             break;
     }
     const ToolOptions& options = commandLine.options;
 
-    // A fresh model per run: it starts from --direction, not from an earlier run.
-    maze::LargeMaze maze;
     maze::GrowSettings settings;
     settings.randomCurrentMode = options.randomMode;
     try {
         maze::convertSettings(settings, options.texts, maze::LargeMaze::kSizeRule);
-    } catch (const maze::ConvertError& error) {
-        err << error.what() << '\n' << std::flush;
+    } catch (const maze::SettingError& error) {
+        err << kProgram << optionOf(error.setting()) << ": " << error.what() << '\n' << std::flush;
         return kExitBadInput;
     }
-    if (options.format == OutputFormat::Png) {
-        if (const std::string refusal = pictureRefusal(settings, options.cellSize);
-            !refusal.empty()) {
-            err << kProgram << ": " << refusal << '\n' << std::flush;
-            return kExitBadInput;
-        }
+
+    const OutputFormat format = outputFormat(options);
+    const bool toStandardOutput = options.output.empty();
+    if (toStandardOutput && isBinary(format) && streams.outIsTerminal) {
+        err << kProgram << "a picture is not written to a terminal; give a file with -o FILE "
+            << "or redirect standard output\n"
+            << std::flush;
+        return kExitBadInput;
     }
 
     // The output is opened before the maze is made, so a path that cannot be written
     // fails at once rather than after a long run.
-    const bool toStandardOutput = options.output.isEmpty() || options.output == QLatin1String("-");
     std::unique_ptr<OutputSink> sink;
     std::string failure;
     if (toStandardOutput) {
-        sink = streamSink(out);
+        sink = descriptorSink(streams.out);
     } else {
-        OpenedSink opened = fileSink(QFile::encodeName(options.output).toStdString());
+        OpenedSink opened = fileSink(options.output);
         sink = std::move(opened.sink);
         failure = std::move(opened.failure);
     }
     auto reportWriteFailure = [&](const std::string& reason) {
-        err << kProgram << ": cannot write ";
+        err << kProgram << "cannot write ";
         if (toStandardOutput)
             err << "standard output";
         else
-            err << '\'' << options.output.toStdString() << '\'';
+            err << '\'' << options.output << '\'';
         err << ": " << reason << '\n' << std::flush;
         return kExitWriteFailed;
     };
@@ -173,15 +122,36 @@ int runTool(const QStringList& arguments, std::ostream& out, std::ostream& err,
     if (!options.seed)
         err << "seed: " << seed << '\n' << std::flush;
 
-    ProgressLine progress(err, errIsTerminal);
+    ProgressLine progress(err, streams.errIsOwnTerminal);
+    maze::LargeMaze maze;
     maze::RunState start;
     start.direction = options.direction;
-    const maze::RunState end = maze.generate(
-        settings, seed, start, [&progress](std::uint64_t carved) { progress.carved(carved); });
+    maze::RunState end;
+    try {
+        end = maze.generate(settings, seed, start,
+                            [&progress](std::uint64_t carved) { progress.growing(carved); });
+    } catch (const std::bad_alloc&) {
+        progress.done();
+        err << kProgram << "not enough memory for a " << settings.lastColumn + 1 << " x "
+            << settings.lastRow + 1 << " maze\n"
+            << std::flush;
+        return kExitWriteFailed;
+    }
 
-    std::optional<std::string> writeFailure =
-        options.format == OutputFormat::Png ? writePng(maze, options, seed, end.direction, *sink)
-                                            : writeText(maze, *sink, progress);
+    const MazeRows rows(maze);
+    progress.writing(0, rows.rows());
+    const formats::RowProgress wrote = [&progress, &rows](std::uint32_t done) {
+        progress.writing(done, rows.rows());
+    };
+    std::optional<std::string> writeFailure;
+    if (format == OutputFormat::Png) {
+        formats::PngStyle style;
+        style.cellSize = options.cellSize;
+        writeFailure =
+            formats::writePng(rows, style, metadataOf(options, seed, end.direction), *sink, wrote);
+    } else {
+        writeFailure = formats::writeText(rows, *sink, wrote);
+    }
     if (!writeFailure)
         writeFailure = sink->finish();
     progress.done();

@@ -29,13 +29,34 @@ std::uint32_t convertSize(std::string_view text, std::string_view axis, SizeRule
     return static_cast<std::uint32_t>(value) - 1u;
 }
 
+namespace {
+
+template <class Convert>
+auto convertAs(Setting setting, Convert&& convert) {
+    try {
+        return convert();
+    } catch (const ConvertError& error) {
+        throw SettingError(setting, error);
+    }
+}
+
+std::uint8_t lowByte(std::string_view text) {
+    return static_cast<std::uint8_t>(parseInteger(text));
+}
+
+}  // namespace
+
 void convertSettings(GrowSettings& settings, const SettingsTexts& texts, SizeRule rule) {
-    settings.lastColumn = convertSize(texts.length, "length", rule);
-    settings.lastRow = convertSize(texts.width, "width", rule);
-    settings.continuePercent = static_cast<std::uint8_t>(parseInteger(texts.continuePercent));
-    settings.sameDirectionPercent =
-        static_cast<std::uint8_t>(parseInteger(texts.sameDirectionPercent));
-    settings.attemptLimit = static_cast<std::uint8_t>(parseInteger(texts.attemptLimit));
+    settings.lastColumn =
+        convertAs(Setting::Length, [&] { return convertSize(texts.length, "length", rule); });
+    settings.lastRow =
+        convertAs(Setting::Width, [&] { return convertSize(texts.width, "width", rule); });
+    settings.continuePercent =
+        convertAs(Setting::ContinuePercent, [&] { return lowByte(texts.continuePercent); });
+    settings.sameDirectionPercent = convertAs(Setting::SameDirectionPercent,
+                                              [&] { return lowByte(texts.sameDirectionPercent); });
+    settings.attemptLimit =
+        convertAs(Setting::AttemptLimit, [&] { return lowByte(texts.attemptLimit); });
 }
 
 }  // namespace maze

@@ -51,11 +51,27 @@ struct SizeRule {
 //   "'0' is not a valid maze width: it must be 1 to 16384 cells"
 std::uint32_t convertSize(std::string_view text, std::string_view axis, SizeRule rule);
 
+// The five settings, in the order they are converted.
+enum class Setting { Length, Width, ContinuePercent, SameDirectionPercent, AttemptLimit };
+
+// A settings text that does not convert, and which setting it was meant for. The
+// message is the conversion's own.
+class SettingError : public ConvertError {
+  public:
+    SettingError(Setting setting, const ConvertError& error)
+        : ConvertError(error.what()), setting_(setting) {}
+    Setting setting() const { return setting_; }
+
+  private:
+    Setting setting_;
+};
+
 // Converts the five texts into `settings` step by step, in the order length, width,
 // continue percent, same-direction percent, attempt limit. Each setting is stored before
 // the next text is converted, so a failing text leaves the earlier ones converted and the
 // later ones as they were. The three percentages and the limit keep the low 8 bits of
-// their value; randomCurrentMode is not touched. Throws ConvertError.
+// their value; randomCurrentMode is not touched. Throws SettingError for the first text
+// that fails.
 void convertSettings(GrowSettings& settings, const SettingsTexts& texts, SizeRule rule);
 
 }  // namespace maze

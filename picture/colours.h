@@ -1,11 +1,17 @@
-// The maze's two colours, the same in the window's picture and in picture files.
+// The maze's colours as the window's picture holds them.
 #pragma once
 
 #include <QRgb>
 
+#include "maze/colours.h"
+
 namespace picture {
 
-inline constexpr QRgb kWallRgb = qRgb(0, 0, 255);         // blue
-inline constexpr QRgb kPassageRgb = qRgb(255, 255, 255);  // white
+constexpr QRgb toQRgb(maze::Rgb colour) {
+    return qRgb(colour.red, colour.green, colour.blue);
+}
+
+inline constexpr QRgb kWallRgb = toQRgb(maze::kWallColour);
+inline constexpr QRgb kPassageRgb = toQRgb(maze::kPassageColour);
 
 }  // namespace picture

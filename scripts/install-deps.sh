@@ -6,7 +6,8 @@ set -euo pipefail
 
 packages=(
     g++ cmake ninja-build           # compiler and build
-    qt6-base-dev                    # Qt Core, Gui, Widgets and Test
+    qt6-base-dev                    # Qt Core, Gui, Widgets and Test (the window)
+    libcli11-dev libpng-dev         # mazegen-cli: its arguments and its PNG files
     libgtest-dev libbenchmark-dev   # tests and benchmarks
     xvfb xauth xdotool x11-utils    # tests of the real window on a virtual display
     imagemagick                     # screenshots of that window

@@ -1,9 +1,13 @@
 // How mazegen-cli fails: exit statuses, the exact messages, and that a failure leaves
 // no file behind and no existing file changed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <QDir>
 #include <QFile>
@@ -14,12 +18,7 @@
 namespace cli::testing {
 namespace {
 
-const std::string kShortUsage =
-    "Usage: mazegen-cli [--length TEXT] [--width TEXT] [--continue TEXT]\n"
-    "                   [--same-direction TEXT] [--attempts TEXT] [--mode last|random]\n"
-    "                   [--seed N] [--direction none|up|down|left|right]\n"
-    "                   [--format text|png] [--output FILE] [--cell-size N]\n"
-    "Try 'mazegen-cli --help' for more information.\n";
+const std::string kTryHelp = "Try 'mazegen-cli --help' for more information.\n";
 
 struct FailureCase {
     std::string name;
@@ -35,38 +34,44 @@ std::string caseName(const ::testing::TestParamInfo<FailureCase>& param) {
     return param.param.name;
 }
 
-// The settings texts fail exactly as in the window: the engine's message alone, the
-// first failing text in the order length, width, continue, same-direction, attempts.
+// The settings texts fail exactly as in the window, with the option named: the first
+// failing text in the order length, width, continue, same-direction, attempts.
 class SettingsError : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(SettingsError, PrintsTheMessageAndExitsWith2) {
     const ToolRun run = runTool(GetParam().arguments);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err.toStdString(), GetParam().expectedErr);
+    EXPECT_EQ(run.err.toStdString(), "mazegen-cli: " + GetParam().expectedErr);
     EXPECT_EQ(run.out.toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SettingsError,
     ::testing::Values(
-        FailureCase{"Letters", {"--length", "abc"}, "'abc' is not a valid integer value\n"},
-        FailureCase{"Empty", {"--width", ""}, "'' is not a valid integer value\n"},
-        FailureCase{"TrailingBlank", {"--continue", "12 "}, "'12 ' is not a valid integer value\n"},
         FailureCase{
-            "BlankAfterSign", {"--same-direction=- 5"}, "'- 5' is not a valid integer value\n"},
-        FailureCase{"DecimalPoint", {"--attempts", "1.5"}, "'1.5' is not a valid integer value\n"},
+            "Letters", {"--length", "abc"}, "--length: 'abc' is not a valid integer value\n"},
+        FailureCase{"Empty", {"--width", ""}, "--width: '' is not a valid integer value\n"},
+        FailureCase{"TrailingBlank",
+                    {"--continue", "12 "},
+                    "--continue: '12 ' is not a valid integer value\n"},
+        FailureCase{"BlankAfterSign",
+                    {"--same-direction=- 5"},
+                    "--same-direction: '- 5' is not a valid integer value\n"},
+        FailureCase{"DecimalPoint",
+                    {"--attempts", "1.5"},
+                    "--attempts: '1.5' is not a valid integer value\n"},
         FailureCase{"PngAsWell",
                     {"--format", "png", "--attempts", "ten"},
-                    "'ten' is not a valid integer value\n"},
+                    "--attempts: 'ten' is not a valid integer value\n"},
         FailureCase{"LengthBeforeWidth",
-                    {"--width", "0", "--length", "x"},
-                    "'x' is not a valid integer value\n"},
+                    {"--width", "12a", "--length", "12b"},
+                    "--length: '12b' is not a valid integer value\n"},
         FailureCase{"WidthBeforeAttempts",
                     {"--attempts", "x", "--width", "0"},
-                    "'0' is not a valid maze width: it must be 1 to 32768 cells\n"},
+                    "--width: '0' is not a valid maze width: it must be 1 to 32768 cells\n"},
         FailureCase{"EvenInLastMode",
                     {"--mode", "last", "--continue", "half"},
-                    "'half' is not a valid integer value\n"}),
+                    "--continue: 'half' is not a valid integer value\n"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,78 +79,73 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"Zero",
                     {"--length", "0"},
-                    "'0' is not a valid maze length: it must be 1 to 32768 cells\n"},
+                    "--length: '0' is not a valid maze length: it must be 1 to 32768 cells\n"},
         FailureCase{"OneTooMany",
                     {"--length", "32769"},
-                    "'32769' is not a valid maze length: it must be 1 to 32768 cells\n"},
+                    "--length: '32769' is not a valid maze length: it must be 1 to 32768 cells\n"},
         FailureCase{"Negative",
                     {"--width", "-1"},
-                    "'-1' is not a valid maze width: it must be 1 to 32768 cells\n"},
+                    "--width: '-1' is not a valid maze width: it must be 1 to 32768 cells\n"},
         FailureCase{"Hexadecimal",
                     {"--width=$8001"},
-                    "'$8001' is not a valid maze width: it must be 1 to 32768 cells\n"},
-        FailureCase{"NotWrappedToFit",
-                    {"--width=$FFFFFFFF"},
-                    "'$FFFFFFFF' is not a valid maze width: it must be 1 to 32768 cells\n"}),
+                    "--width: '$8001' is not a valid maze width: it must be 1 to 32768 cells\n"},
+        FailureCase{
+            "NotWrappedToFit",
+            {"--width=$FFFFFFFF"},
+            "--width: '$FFFFFFFF' is not a valid maze width: it must be 1 to 32768 cells\n"}),
     caseName);
 
-// Everything the parser of the command line itself refuses.
+// Everything the parser of the command line itself refuses, named as it was typed.
 class UsageError : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(UsageError, PrintsWhatIsWrongAndTheShortUsage) {
+TEST_P(UsageError, SaysWhatIsWrongAndWhereHelpIs) {
     const ToolRun run = runTool(GetParam().arguments);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err.toStdString(), "mazegen-cli: " + GetParam().expectedErr + "\n" + kShortUsage);
+    EXPECT_EQ(run.err.toStdString(), "mazegen-cli: " + GetParam().expectedErr + "\n" + kTryHelp);
     EXPECT_EQ(run.out.toStdString(), "");
 }
+
+const std::string kSeedRange = "is not a whole number from 0 to 4294967295";
+const std::string kCellSizeRange = "is not a whole number from 1 to 64";
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, UsageError,
     ::testing::Values(
-        FailureCase{"UnknownOption", {"--colour", "red"}, "Unknown option 'colour'."},
+        FailureCase{"UnknownOption", {"--colour", "red"}, "unrecognized option '--colour'"},
+        FailureCase{"UnknownShortOption", {"-l", "12"}, "unrecognized option '-l'"},
+        FailureCase{"Misspelt",
+                    {"--lenght", "12"},
+                    "unrecognized option '--lenght'; did you mean --length?"},
+        FailureCase{"MisspeltWithValue",
+                    {"--same-directoin=5"},
+                    "unrecognized option '--same-directoin=5'; did you mean --same-direction?"},
+        FailureCase{"Abbreviated",
+                    {"--cell", "3"},
+                    "unrecognized option '--cell'; did you mean "
+                    "--cell-size?"},
+        FailureCase{"FarFromAny", {"--size", "3"}, "unrecognized option '--size'"},
         FailureCase{
-            "PositionalArgument", {"--seed", "1", "maze.txt"}, "Unexpected argument 'maze.txt'."},
-        FailureCase{"MissingValue", {"--length"}, "Missing value after '--length'."},
-        FailureCase{"Mode",
-                    {"--mode", "Random"},
-                    "Invalid value 'Random' for --mode: expected last or random."},
+            "PositionalArgument", {"--seed", "1", "maze.txt"}, "unexpected argument 'maze.txt'"},
+        FailureCase{"AfterDashes", {"--", "--seed"}, "unexpected argument '--seed'"},
+        FailureCase{"MissingValue", {"--length"}, "option '--length' needs a value"},
+        FailureCase{"MissingShortValue", {"-o"}, "option '--output' needs a value"},
+        FailureCase{"Mode", {"--mode", "Random"}, "--mode: 'Random' is not last or random"},
         FailureCase{"Direction",
                     {"--direction", "north"},
-                    "Invalid value 'north' for --direction: expected none, up, down, left or "
-                    "right."},
-        FailureCase{"Format",
-                    {"--format", "jpeg"},
-                    "Invalid value 'jpeg' for --format: expected text or png."},
-        FailureCase{"SeedNegative",
-                    {"--seed=-1"},
-                    "Invalid value '-1' for --seed: expected a whole number from 0 to "
-                    "4294967295."},
-        FailureCase{"SeedTooLarge",
-                    {"--seed", "4294967296"},
-                    "Invalid value '4294967296' for --seed: expected a whole number from 0 to "
-                    "4294967295."},
-        FailureCase{"SeedHexadecimal",
-                    {"--seed", "0x10"},
-                    "Invalid value '0x10' for --seed: expected a whole number from 0 to "
-                    "4294967295."},
-        FailureCase{"SeedEmpty",
-                    {"--seed", ""},
-                    "Invalid value '' for --seed: expected a whole number from 0 to "
-                    "4294967295."},
+                    "--direction: 'north' is not none, up, down, left or right"},
+        FailureCase{"Format", {"-f", "jpeg"}, "--format: 'jpeg' is not text or png"},
+        FailureCase{"SeedNegative", {"--seed=-1"}, "--seed: '-1' " + kSeedRange},
+        FailureCase{"SeedTooLarge", {"-s", "4294967296"}, "--seed: '4294967296' " + kSeedRange},
+        FailureCase{"SeedHexadecimal", {"--seed", "0x10"}, "--seed: '0x10' " + kSeedRange},
+        FailureCase{"SeedEmpty", {"--seed="}, "--seed: '' " + kSeedRange},
         FailureCase{"OutputEmpty",
                     {"--output", ""},
-                    "Invalid value '' for --output: expected a file name, or - for standard "
-                    "output."},
-        FailureCase{"CellSizeZero",
-                    {"--cell-size", "0"},
-                    "Invalid value '0' for --cell-size: expected a whole number from 1 to 64."},
-        FailureCase{"CellSizeTooLarge",
-                    {"--cell-size", "65"},
-                    "Invalid value '65' for --cell-size: expected a whole number from 1 to 64."},
-        FailureCase{"CellSizeFraction",
-                    {"--cell-size", "2.5"},
-                    "Invalid value '2.5' for --cell-size: expected a whole number from 1 to "
-                    "64."}),
+                    "--output: '' is not a file name; use - for standard output"},
+        FailureCase{"CellSizeZero", {"--cell-size", "0"}, "--cell-size: '0' " + kCellSizeRange},
+        FailureCase{
+            "CellSizeTooLarge", {"--cell-size", "65"}, "--cell-size: '65' " + kCellSizeRange},
+        FailureCase{
+            "CellSizeFraction", {"--cell-size", "2.5"}, "--cell-size: '2.5' " + kCellSizeRange}),
     caseName);
 
 // Runs in the child: takes away root's power to write where the permissions forbid it,
@@ -237,8 +237,33 @@ TEST(SettingsError, WritesNothingAtAll) {
 
     const ToolRun run = runTool({"--format", "png", "--output", path, "--length", "abc"});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err.toStdString(), "'abc' is not a valid integer value\n");
+    EXPECT_EQ(run.err.toStdString(), "mazegen-cli: --length: 'abc' is not a valid integer value\n");
     EXPECT_EQ(folderContents(folder.path()), before);
+}
+
+// Runs in the child: standard output becomes a terminal of its own.
+void outputToATerminal() {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        ::_exit(125);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    if (terminal < 0 || ::dup2(terminal, STDOUT_FILENO) < 0)
+        ::_exit(125);
+}
+
+TEST(PictureToATerminal, IsRefusedBeforeTheRunWithAHint) {
+    for (const QStringList& arguments :
+         {QStringList{"--format", "png"}, QStringList{"-f", "png", "-o", "-", "--seed", "2"}}) {
+        const ToolRun run = runTool(arguments, {outputToATerminal, {}});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.toStdString(),
+                  "mazegen-cli: a picture is not written to a terminal; give a file with -o FILE "
+                  "or redirect standard output\n");
+    }
+    // Text is what a terminal is for.
+    EXPECT_EQ(
+        runTool({"--seed", "2", "--length", "9", "--width", "9"}, {outputToATerminal, {}}).exitCode,
+        0);
 }
 
 }  // namespace

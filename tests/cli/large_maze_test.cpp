@@ -1,5 +1,5 @@
 // mazegen-cli beyond the window's 128 x 128 grid: the engine's large maze, written
-// whole, and the pictures it refuses.
+// whole.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -43,22 +43,6 @@ TEST(LargeMazeThroughTool, IsTheEnginesMazeAsTextAndAsPicture) {
     const QImage image = QImage::fromData(png.out, "PNG");
     EXPECT_EQ(image.size(), QSize(300, 257));
     EXPECT_EQ(pictureFault(image, rows, 1), "");
-}
-
-TEST(LargeMazeThroughTool, RefusesAPictureTooBigForTheMemoryAndWritesNothing) {
-    const QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath("poster.png");
-    const ToolRun run = runTool({"--length", "32768", "--width", "32768", "--format", "png",
-                                 "--cell-size", "64", "--seed", "1", "--output", path});
-    EXPECT_EQ(run.exitCode, 2);
-    const QRegularExpression message(
-        "\\Amazegen-cli: the picture would be 2097152 x 2097152 pixels and take 549755813888 "
-        "bytes, more than the \\d+ bytes of memory available; choose a smaller --cell-size\\n\\z");
-    EXPECT_TRUE(message.match(QString::fromUtf8(run.err)).hasMatch()) << run.err.toStdString();
-    EXPECT_EQ(run.out.toStdString(), "");
-    EXPECT_TRUE(
-        QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 }  // namespace

@@ -204,9 +204,10 @@ TEST(ToolHelp, IsPrintedAsTheReadmeShowsIt) {
     const ToolRun help = runTool({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err.toStdString(), "");
-    ASSERT_TRUE(help.out.startsWith("Usage: mazegen-cli [--length TEXT]"))
-        << help.out.toStdString();
+    ASSERT_TRUE(help.out.startsWith("Usage: mazegen-cli [OPTION]...\n")) << help.out.toStdString();
     EXPECT_EQ(runTool({"-h"}).out, help.out);
+    for (const QByteArray& line : help.out.split('\n'))
+        EXPECT_LE(line.size(), 80) << line.toStdString();
 
     QFile readme(QStringLiteral(MAZEGEN_SOURCE_DIR "/README.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
@@ -215,10 +216,67 @@ TEST(ToolHelp, IsPrintedAsTheReadmeShowsIt) {
 }
 
 TEST(ToolVersion, IsTheProjectVersion) {
-    const ToolRun version = runTool({"--version"});
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out.toStdString(), "mazegen-cli " MAZEGEN_VERSION "\n");
-    EXPECT_EQ(version.err.toStdString(), "");
+    for (const char* option : {"--version", "-V"}) {
+        const ToolRun version = runTool({option});
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(version.out.toStdString(), "mazegen-cli " MAZEGEN_VERSION "\n");
+        EXPECT_EQ(version.err.toStdString(), "");
+    }
+}
+
+// Without --format the output's name decides; an explicit --format wins.
+TEST(ToolFormat, FollowsTheOutputsNameUnlessGiven) {
+    const struct {
+        const char* name;
+        QStringList format;
+        bool png;
+    } cases[] = {
+        {"maze.png", {}, true},
+        {"maze.txt", {}, false},
+        {"maze", {}, false},
+        {"maze.PNG.txt", {}, false},
+        {"maze.png", {"-f", "text"}, false},
+        {"maze.txt", {"--format=png"}, true},
+    };
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList settings = {"-s", "5", "--length", "21", "--width", "13"};
+    const ToolRun text = runTool(settings);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(c.name);
+        QFile::remove(path);
+        const ToolRun run = runTool(QStringList(settings) << "-o" << path << c.format);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        if (c.png)
+            EXPECT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+        else
+            EXPECT_EQ(bytes, text.out);
+    }
+}
+
+// The default 1,000,000 pixels a side of PNG encoders is no limit here: every picture
+// the options allow is written.
+TEST(ToolPng, WritesSidesOfMoreThanAMillionPixels) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const auto& [length, width] : {std::pair{"15626", "3"}, std::pair{"3", "15626"}}) {
+        const QString path = folder.filePath("long.png");
+        const ToolRun run = runTool(
+            {"--seed", "8", "--length", length, "--width", width, "--cell-size", "64", "-o", path});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const ToolRun text = runTool({"--seed", "8", "--length", length, "--width", width});
+        std::vector<std::string> rows;
+        for (const QByteArray& row : text.out.split('\n')) {
+            if (!row.isEmpty())
+                rows.push_back(row.toStdString());
+        }
+        ASSERT_EQ(std::max(rows.size(), rows.front().size()), 15626u);
+        EXPECT_EQ(pngFileFault(path, rows, 64), "");
+    }
 }
 
 }  // namespace

@@ -13,29 +13,37 @@ TEST(ProgressLine, StaysQuietForASecondThenRewritesOneLineAFewTimesASecond) {
     double now = 0.0;
     std::ostringstream err;
     ProgressLine progress(err, true, [&now] { return now; });
-    progress.carved(1 << 20);
+    progress.growing(1 << 20);
     now = 0.9;
-    progress.carved(2 << 20);
+    progress.growing(2 << 20);
     EXPECT_EQ(err.str(), "") << "a run under a second shows nothing";
 
     now = 1.5;
-    progress.carved(3 << 20);
+    progress.growing(3 << 20);
     now = 1.6;
-    progress.carved(4 << 20);  // too soon after the last line
+    progress.growing(4 << 20);  // too soon after the last line
     now = 2.0;
-    progress.wrote(50, 200);
+    progress.writing(0, 200);
+    now = 3.0;
+    progress.writing(50, 200);
+    now = 3.1;
+    progress.writing(190, 200);  // too soon
+    now = 4.0;
+    progress.writing(200, 200);
     progress.done();
     EXPECT_EQ(err.str(),
-              "\rmazegen-cli: 3145728 cells carved, 1.5 s\x1b[K"
-              "\rmazegen-cli: writing, 25% of the rows, 2.0 s\x1b[K\n");
+              "\rmazegen-cli: growing, 3145728 cells carved, 2.1 M/s, 1.5 s\x1b[K"
+              "\rmazegen-cli: writing [----------]   0%, row 0 of 200, 2.0 s\x1b[K"
+              "\rmazegen-cli: writing [##--------]  25%, row 50 of 200, 3.0 s, 3.0 s left\x1b[K"
+              "\rmazegen-cli: writing [##########] 100%, row 200 of 200, 4.0 s\x1b[K\n");
 }
 
-TEST(ProgressLine, WritesNothingWhenStandardErrorIsNoTerminal) {
+TEST(ProgressLine, WritesNothingWhenStandardErrorIsNoTerminalOfItsOwn) {
     double now = 5.0;
     std::ostringstream err;
     ProgressLine progress(err, false, [&now] { return now; });
-    progress.carved(1 << 20);
-    progress.wrote(1, 2);
+    progress.growing(1 << 20);
+    progress.writing(1, 2);
     progress.done();
     EXPECT_EQ(err.str(), "");
 }

@@ -1,10 +1,14 @@
 #include "tool_process.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+
+#include <cstdio>
+#include <memory>
 
 namespace cli::testing {
 
@@ -81,6 +85,57 @@ std::string pictureFault(const QImage& image, const std::vector<std::string>& ro
         }
     }
     return "";
+}
+
+std::string pngFileFault(const QString& path, const std::vector<std::string>& rows, int cellSize) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(QFile::encodeName(path), "rb"),
+                                               std::fclose);
+    if (!file)
+        return "cannot open the file";
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::string fault;
+    std::vector<png_byte> line;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return "libpng could not read it";
+    }
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_init_io(png, file.get());
+    png_read_info(png, info);
+    // Palette indices, one byte each, then looked up in the palette.
+    png_set_packing(png);
+    png_read_update_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const std::size_t columns = rows.empty() ? 0 : rows.front().size();
+    png_colorp palette = nullptr;
+    int colours = 0;
+    png_get_PLTE(png, info, &palette, &colours);
+    if (width != columns * static_cast<std::size_t>(cellSize) ||
+        height != rows.size() * static_cast<std::size_t>(cellSize)) {
+        fault = "size " + std::to_string(width) + " x " + std::to_string(height);
+    } else if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || colours < 2) {
+        fault = "not an indexed picture";
+    } else {
+        line.resize(png_get_rowbytes(png, info));
+        for (png_uint_32 y = 0; y < height && fault.empty(); ++y) {
+            png_read_row(png, line.data(), nullptr);
+            const std::string& row = rows[y / static_cast<png_uint_32>(cellSize)];
+            for (png_uint_32 x = 0; x < width; ++x) {
+                const png_color colour = palette[line[x]];
+                const bool wall = colour.red == 0 && colour.green == 0 && colour.blue == 255;
+                const bool passage = colour.red == 255 && colour.green == 255 && colour.blue == 255;
+                const char cell = row[x / static_cast<png_uint_32>(cellSize)];
+                if (!(cell == '#' ? wall : passage)) {
+                    fault = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                    break;
+                }
+            }
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return fault;
 }
 
 }  // namespace cli::testing

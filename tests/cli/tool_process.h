@@ -45,4 +45,8 @@ QByteArray joinedRows(const std::vector<std::string>& rows);
 // is wrong, naming the first pixel that differs.
 std::string pictureFault(const QImage& image, const std::vector<std::string>& rows, int cellSize);
 
+// The same for a PNG file of any size, read a row at a time with libpng (Qt's reader
+// stops at a million pixels a side).
+std::string pngFileFault(const QString& path, const std::vector<std::string>& rows, int cellSize);
+
 }  // namespace cli::testing

@@ -1,0 +1,18 @@
+// The maze's colours, the same in the window's picture and in every picture file.
+#pragma once
+
+#include <cstdint>
+
+namespace maze {
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline constexpr Rgb kWallColour{0, 0, 255};         // blue
+inline constexpr Rgb kPassageColour{255, 255, 255};  // white
+
+}  // namespace maze
