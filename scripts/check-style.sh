@@ -7,6 +7,6 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 clang-format --dry-run -Werror "${sources[@]}"
 
-mapfile -t scripts < <(git ls-files '*.sh' .ci/run)
+mapfile -t scripts < <(git ls-files '*.sh' .ci/run data/mazegen-cli.bash-completion)
 shellcheck "${scripts[@]}"
 echo "style: ${#sources[@]} C++ files formatted, ${#scripts[@]} shell scripts clean"

@@ -14,6 +14,10 @@ packages=(
     fonts-dejavu-core fonts-liberation2
     time                            # GNU time, for scripts/bench-cli.sh
     clang-format shellcheck         # style checks in CI
+    help2man                        # the man pages, made from --help
+    bash-completion file man-db     # tests of the completion and the installed files
+    desktop-file-utils appstream    # validators of the menu entry and the metainfo
+    dpkg-dev lintian                # the Debian package: dependencies and checks
 )
 
 missing=()
