@@ -204,24 +204,7 @@ class TreeAnalyser {
     bool passage(std::size_t i) const { return grid_.bits_[i / 64] >> (i % 64) & 1u; }
     bool passageAt(std::uint32_t x, std::uint32_t y) const { return passage(index(x, y)); }
 
-    // The passages beside cell i as direction bits (1 << direction).
-    unsigned openAround(std::size_t i) const {
-        std::uint64_t across;
-        std::memcpy(&across,
-                    reinterpret_cast<const unsigned char*>(grid_.bits_.data()) + (i - 1) / 8,
-                    sizeof across);
-        across >>= (i - 1) % 8;  // bit 0: left, bit 1: the cell, bit 2: right
-        return static_cast<unsigned>(passage(i - stride_)) |
-               static_cast<unsigned>(across & 1u) << kLeft | static_cast<unsigned>(across & 4u) |
-               static_cast<unsigned>(passage(i + stride_)) << kDown;
-    }
-
     unsigned parent(std::size_t i) const { return parents_[i / 4] >> (i % 4 * 2) & 3u; }
-    void setParent(std::size_t i, unsigned direction) {
-        std::uint8_t& byte = parents_[i / 4];
-        const unsigned shift = i % 4 * 2;
-        byte = static_cast<std::uint8_t>((byte & ~(3u << shift)) | direction << shift);
-    }
     std::size_t parentCell(std::size_t i) const { return i + step_[parent(i)]; }
 
     bool marked(std::size_t i) const { return marks_.bits_[i / 64] >> (i % 64) & 1u; }
@@ -238,9 +221,6 @@ class TreeAnalyser {
         }
     }
 
-    bool inRing(std::uint32_t x, std::uint32_t y) const {
-        return x == 1 || x == columns_ - 2 || y == 1 || y == rows_ - 2;
-    }
     Door doorOf(std::size_t ringCell) const;
 
     MazeStatistics scan() const;
@@ -410,7 +390,7 @@ Door TreeAnalyser::doorOf(std::size_t ringCell) const {
 void TreeAnalyser::prepareWalk(bool withMarks, std::size_t forks) {
     const std::size_t cells = (std::size_t{rows_} + 2) * stride_;
     parents_.reset(cells / 4 + 1, cells / 4 + 1);
-    forks_.reset(forks);
+    forks_.reset(forks, forks);
     if (withMarks) {
         const std::size_t words = paddedWords(rows_, stride_);
         marks_.bits_.reset(words, words);
@@ -434,8 +414,35 @@ void TreeAnalyser::prepareWalk(bool withMarks, std::size_t forks) {
 // passages, which only a loop makes it do.
 template <bool kRing>
 TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root) {
-    Reach reach;
+    // Everything the loop reads lives in locals: a store through the byte-wide parent
+    // array may alias any memory, which would make the compiler load every member again
+    // after each one.
+    const auto* bits = reinterpret_cast<const unsigned char*>(grid_.bits_.data());
+    std::uint8_t* const parents = parents_.data();
+    const std::size_t stride = stride_;
+    const std::array<std::size_t, 4> step = step_;
+    const std::uint32_t lastX = columns_ - 2;
+    const std::uint32_t lastY = rows_ - 2;
+    auto passage = [bits](std::size_t cell) { return unsigned{bits[cell / 8]} >> (cell % 8) & 1u; };
+    auto openAround = [&](std::size_t cell) {
+        std::uint64_t across;
+        std::memcpy(&across, bits + (cell - 1) / 8, sizeof across);
+        across >>= (cell - 1) % 8;  // bit 0: left, bit 1: the cell, bit 2: right
+        return passage(cell - stride) | static_cast<unsigned>(across & 1u) << kLeft |
+               static_cast<unsigned>(across & 4u) | passage(cell + stride) << kDown;
+    };
+    auto parentOf = [parents](std::size_t cell) {
+        return unsigned{parents[cell / 4]} >> (cell % 4 * 2) & 3u;
+    };
+    auto inRing = [lastX, lastY](std::uint32_t cx, std::uint32_t cy) {
+        return cx == 1 || cx == lastX || cy == 1 || cy == lastY;
+    };
+    Fork* const forks = forks_.data();
+    std::size_t forkCount = 0;
+    std::uint32_t longestPath = 0;
     std::int64_t bestPair = -1;
+    std::size_t ringFirst = kNoCell;
+    std::size_t ringSecond = kNoCell;
     std::size_t i = root;
     std::uint32_t depth = 0;
     std::uint32_t x = xOf(root);
@@ -455,7 +462,7 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root) {
         unsigned d = 0;
         if (children != 0) {
             if (ring || (children & (children - 1)) != 0)
-                forks_.push_back({depth, ring ? depth : kNoDepth, i});
+                forks[forkCount++] = {depth, ring ? depth : kNoDepth, i};
             d = static_cast<unsigned>(std::countr_zero(children));
         } else {
             deepest = depth;
@@ -464,22 +471,27 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root) {
             // Climb until a fork has children left.
             for (;;) {
                 if (i == root) {
-                    reach.longestPath = std::max(reach.longestPath, deepest);
+                    Reach reach;
                     reach.cells = entered;
+                    reach.longestPath = std::max(longestPath, deepest);
+                    reach.ringFirst = ringFirst;
+                    reach.ringSecond = ringSecond;
+                    reach.ringSteps =
+                        static_cast<std::uint32_t>(std::max<std::int64_t>(bestPair, 0));
                     return reach;
                 }
                 const unsigned up = toParent;
-                i += step_[up];
+                i += step[up];
                 --depth;
                 x += kStepX[up];
                 y += kStepY[up];
-                toParent = parent(i);
+                toParent = parentOf(i);
                 fromParent = i == root ? 0u : 1u << toParent;
                 const unsigned open = openAround(i) & ~fromParent;
                 if (!(kRing && inRing(x, y)) && (open & (open - 1)) == 0)
                     continue;
-                Fork& fork = forks_.back();
-                reach.longestPath = std::max(reach.longestPath, fork.deepest + deepest - 2 * depth);
+                Fork& fork = forks[forkCount - 1];
+                longestPath = std::max(longestPath, fork.deepest + deepest - 2 * depth);
                 fork.deepest = std::max(fork.deepest, deepest);
                 if constexpr (kRing) {
                     if (deepestRing != kNoDepth) {
@@ -488,9 +500,8 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root) {
                                                        deepestRing - 2 * std::int64_t{depth};
                             if (steps > bestPair) {
                                 bestPair = steps;
-                                reach.ringSteps = static_cast<std::uint32_t>(steps);
-                                reach.ringFirst = fork.ringCell;
-                                reach.ringSecond = ringCell;
+                                ringFirst = fork.ringCell;
+                                ringSecond = ringCell;
                             }
                         }
                         if (fork.deepestRing == kNoDepth || deepestRing > fork.deepestRing) {
@@ -507,12 +518,13 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root) {
                 deepest = fork.deepest;
                 deepestRing = fork.deepestRing;
                 ringCell = fork.ringCell;
-                forks_.pop_back();
+                --forkCount;
             }
         }
-        i += step_[d];
+        i += step[d];
         toParent = 3 - d;
-        setParent(i, toParent);
+        std::uint8_t& byte = parents[i / 4];
+        byte = static_cast<std::uint8_t>((byte & ~(3u << (i % 4 * 2))) | toParent << (i % 4 * 2));
         fromParent = 1u << toParent;
         ++depth;
         x += kStepX[d];
@@ -521,6 +533,7 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root) {
             throw std::invalid_argument("the passages of the maze close a loop");
     }
 }
+
 MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantStatistics) {
     MazeAnalysis analysis;
     MazeStatistics statistics = scan();
