@@ -104,10 +104,11 @@ class CellMarks {
     bool empty() const { return count_ == 0; }
     // Cells in the set.
     std::uint64_t count() const { return count_; }
-    // Precondition for both: !empty(), x < columns and y < rows of the maze.
+    // Preconditions: !empty(), x < columns and y < rows of the maze.
     bool contains(std::uint32_t x, std::uint32_t y) const;
     // Writes `mark` into text[x] for every cell (x, y) of the set; `text` holds the
     // row's columns characters (as rowText writes them). Does nothing when empty().
+    // Precondition: y < rows of the maze.
     void overlayRow(std::uint32_t y, char* text, char mark = '+') const;
 
   private:
