@@ -184,15 +184,23 @@ class TreeAnalyser {
         std::size_t ringFirst = kNoCell;
         std::size_t ringSecond = kNoCell;
         std::uint32_t ringSteps = 0;
+        // Steps from the root to the target cell.
+        std::uint32_t targetDepth = 0;
     };
 
-    // A cell on the way from the root to the walk's cell that has two or more
-    // children, or is a ring cell: the deepest cell and the deepest ring cell of the
-    // subtrees of its children walked so far, itself included.
+    // A cell of the way from the root to the walk's cell that has more than one child,
+    // is a ring cell or is the root: what its subtrees walked so far gave (the deepest
+    // cell, and the deepest ring cell and where it is, itself included), and the
+    // directions of the children still to walk. 24 bytes.
     struct Fork {
+        std::uint32_t depth;
         std::uint32_t deepest;
         std::uint32_t deepestRing;  // kNoDepth: none
-        std::size_t ringCell;
+        std::uint16_t x;
+        std::uint16_t y;
+        std::uint16_t ringX;
+        std::uint16_t ringY;
+        std::uint8_t children;
     };
 
     std::size_t index(std::uint32_t x, std::uint32_t y) const {
@@ -228,8 +236,8 @@ class TreeAnalyser {
     Door cornersExit(std::size_t& cell) const;
     void prepareWalk(bool withMarks, std::size_t forks);
 
-    template <bool kRing>
-    Reach walk(std::size_t root);
+    template <bool kRing, bool kParents>
+    Reach walk(std::size_t root, std::size_t target);
 
     const PassageGrid& grid_;
     const std::uint32_t columns_;
@@ -388,10 +396,11 @@ Door TreeAnalyser::doorOf(std::size_t ringCell) const {
 }
 
 void TreeAnalyser::prepareWalk(bool withMarks, std::size_t forks) {
-    const std::size_t cells = (std::size_t{rows_} + 2) * stride_;
-    parents_.reset(cells / 4 + 1, cells / 4 + 1);
     forks_.reset(forks, forks);
     if (withMarks) {
+        // The parent directions are what the solution is marked by.
+        const std::size_t cells = (std::size_t{rows_} + 2) * stride_;
+        parents_.reset(cells / 4 + 1, cells / 4 + 1);
         const std::size_t words = paddedWords(rows_, stride_);
         marks_.bits_.reset(words, words);
         marks_.columns_ = columns_;
@@ -399,21 +408,25 @@ void TreeAnalyser::prepareWalk(bool withMarks, std::size_t forks) {
     }
 }
 
-// One depth-first walk over the whole tree from `root`, without a stack of cells: each
-// cell entered gets the direction back to its parent, and on the way back up the
-// parent's children are taken on from the direction after the one just finished. The
-// depth counts up and down with the steps.
+// One depth-first walk over the whole tree from `root` that enters each cell once. A
+// corridor is followed cell by cell; where it forks, the fork goes on a stack with the
+// children still to walk, and where it ends, the walk goes back to the last fork in
+// one move, as nothing on the way back needs a visit. The depth of a cell is its
+// fork's depth plus the steps from there.
 //
 // The longest path (and with kRing the farthest pair of ring cells) is found on the
-// way: a path's highest cell is where the ways up from its two ends meet, so it is the
-// deepest cell (ring cell) of one child's subtree and of another's, or the fork itself,
-// less twice the fork's depth. Only forks (cells of two or more children, and ring
-// cells) keep what their subtrees gave, on a stack no deeper than the forks.
+// way: a path's highest cell is where the ways up from its two ends meet, so it is a
+// fork, and the path is the deepest cell (ring cell) of one of the fork's subtrees and
+// of another's, or the fork itself, less twice the fork's depth. Ring cells are forks
+// too, so that each can be such an end. The stack is never deeper than the forks.
+//
+// kParents: each cell entered gets the direction back to its parent, for the walks up
+// to the start that mark a path. `target`: a cell whose depth is wanted, or kNoCell.
 //
 // Throws std::invalid_argument when the walk enters more cells than there are
 // passages, which only a loop makes it do.
-template <bool kRing>
-TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root) {
+template <bool kRing, bool kParents>
+TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
     // Everything the loop reads lives in locals: a store through the byte-wide parent
     // array may alias any memory, which would make the compiler load every member again
     // after each one.
@@ -431,106 +444,119 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root) {
         return passage(cell - stride) | static_cast<unsigned>(across & 1u) << kLeft |
                static_cast<unsigned>(across & 4u) | passage(cell + stride) << kDown;
     };
-    auto parentOf = [parents](std::size_t cell) {
-        return unsigned{parents[cell / 4]} >> (cell % 4 * 2) & 3u;
-    };
     auto inRing = [lastX, lastY](std::uint32_t cx, std::uint32_t cy) {
         return cx == 1 || cx == lastX || cy == 1 || cy == lastY;
     };
+    auto cellAt = [stride](std::uint32_t cx, std::uint32_t cy) {
+        return (std::size_t{cy} + 1) * stride + cx + 1;
+    };
     Fork* const forks = forks_.data();
-    std::size_t forkCount = 0;
-    std::uint32_t longestPath = 0;
-    std::int64_t bestPair = -1;
-    std::size_t ringFirst = kNoCell;
-    std::size_t ringSecond = kNoCell;
-    std::size_t i = root;
-    std::uint32_t depth = 0;
-    std::uint32_t x = xOf(root);
-    std::uint32_t y = yOf(root);
     const std::uint64_t limit = passages_;
+
+    Reach reach;
+    std::int64_t bestPair = -1;
     std::uint64_t entered = 1;
-    unsigned toParent = 0;    // the direction of cell i's parent
-    unsigned fromParent = 0;  // its direction bit, none at the root
-    // What the subtree just left gave: its deepest cell, deepest ring cell and that cell.
-    std::uint32_t deepest = 0;
-    std::uint32_t deepestRing = kNoDepth;
-    std::size_t ringCell = kNoCell;
-    for (;;) {
-        // Cell i has just been entered.
-        const unsigned children = openAround(i) & ~fromParent;
+    {
+        // The root is a fork whatever its children, so the walk ends with the stack.
+        const std::uint32_t x = xOf(root);
+        const std::uint32_t y = yOf(root);
+        const auto children = static_cast<std::uint8_t>(openAround(root));
         const bool ring = kRing && inRing(x, y);
-        unsigned d = 0;
-        if (children != 0) {
-            if (ring || (children & (children - 1)) != 0)
-                forks[forkCount++] = {depth, ring ? depth : kNoDepth, i};
+        const auto x16 = static_cast<std::uint16_t>(x);
+        const auto y16 = static_cast<std::uint16_t>(y);
+        forks[0] = {0, 0, ring ? 0 : kNoDepth, x16, y16, x16, y16, children};
+        if (children == 0) {
+            reach.cells = entered;
+            return reach;
+        }
+    }
+    std::size_t forkCount = 1;
+    for (;;) {
+        // Down from the last fork into its next child, and on along the corridor.
+        Fork& from = forks[forkCount - 1];
+        auto d = static_cast<unsigned>(std::countr_zero(unsigned{from.children}));
+        from.children = static_cast<std::uint8_t>(from.children & (from.children - 1));
+        std::size_t i = cellAt(from.x, from.y) + step[d];
+        std::uint32_t x = from.x + kStepX[d];
+        std::uint32_t y = from.y + kStepY[d];
+        std::uint32_t depth = from.depth + 1;
+        unsigned children;
+        bool ring;
+        for (;;) {
+            if (++entered > limit)
+                throw std::invalid_argument("the passages of the maze close a loop");
+            if constexpr (kParents) {
+                std::uint8_t& byte = parents[i / 4];
+                byte = static_cast<std::uint8_t>((byte & ~(3u << (i % 4 * 2))) |
+                                                 (3 - d) << (i % 4 * 2));
+            }
+            if (i == target)
+                reach.targetDepth = depth;
+            children = openAround(i) & ~(1u << (3 - d));
+            ring = kRing && inRing(x, y);
+            if (ring || (children & (children - 1)) != 0 || children == 0)
+                break;
             d = static_cast<unsigned>(std::countr_zero(children));
-        } else {
-            deepest = depth;
-            deepestRing = ring ? depth : kNoDepth;
-            ringCell = i;
-            // Climb until a fork has children left.
-            for (;;) {
-                if (i == root) {
-                    Reach reach;
-                    reach.cells = entered;
-                    reach.longestPath = std::max(longestPath, deepest);
-                    reach.ringFirst = ringFirst;
-                    reach.ringSecond = ringSecond;
-                    reach.ringSteps =
-                        static_cast<std::uint32_t>(std::max<std::int64_t>(bestPair, 0));
-                    return reach;
-                }
-                const unsigned up = toParent;
-                i += step[up];
-                --depth;
-                x += kStepX[up];
-                y += kStepY[up];
-                toParent = parentOf(i);
-                fromParent = i == root ? 0u : 1u << toParent;
-                const unsigned open = openAround(i) & ~fromParent;
-                if (!(kRing && inRing(x, y)) && (open & (open - 1)) == 0)
-                    continue;
-                Fork& fork = forks[forkCount - 1];
-                longestPath = std::max(longestPath, fork.deepest + deepest - 2 * depth);
-                fork.deepest = std::max(fork.deepest, deepest);
-                if constexpr (kRing) {
-                    if (deepestRing != kNoDepth) {
-                        if (fork.deepestRing != kNoDepth) {
-                            const std::int64_t steps = std::int64_t{fork.deepestRing} +
-                                                       deepestRing - 2 * std::int64_t{depth};
-                            if (steps > bestPair) {
-                                bestPair = steps;
-                                ringFirst = fork.ringCell;
-                                ringSecond = ringCell;
-                            }
-                        }
-                        if (fork.deepestRing == kNoDepth || deepestRing > fork.deepestRing) {
-                            fork.deepestRing = deepestRing;
-                            fork.ringCell = ringCell;
+            i += step[d];
+            x += kStepX[d];
+            y += kStepY[d];
+            ++depth;
+        }
+        const auto x16 = static_cast<std::uint16_t>(x);
+        const auto y16 = static_cast<std::uint16_t>(y);
+        if (children != 0) {
+            forks[forkCount++] = {depth,
+                                  depth,
+                                  ring ? depth : kNoDepth,
+                                  x16,
+                                  y16,
+                                  x16,
+                                  y16,
+                                  static_cast<std::uint8_t>(children)};
+            continue;
+        }
+
+        // A dead end: hand what its subtree gave to the forks above until one has a
+        // child left.
+        std::uint32_t deepest = depth;
+        std::uint32_t deepestRing = ring ? depth : kNoDepth;
+        std::uint16_t ringX = x16;
+        std::uint16_t ringY = y16;
+        for (;;) {
+            Fork& fork = forks[forkCount - 1];
+            reach.longestPath =
+                std::max(reach.longestPath, fork.deepest + deepest - 2 * fork.depth);
+            fork.deepest = std::max(fork.deepest, deepest);
+            if constexpr (kRing) {
+                if (deepestRing != kNoDepth) {
+                    if (fork.deepestRing != kNoDepth) {
+                        const std::int64_t steps = std::int64_t{fork.deepestRing} + deepestRing -
+                                                   2 * std::int64_t{fork.depth};
+                        if (steps > bestPair) {
+                            bestPair = steps;
+                            reach.ringSteps = static_cast<std::uint32_t>(steps);
+                            reach.ringFirst = cellAt(fork.ringX, fork.ringY);
+                            reach.ringSecond = cellAt(ringX, ringY);
                         }
                     }
+                    if (fork.deepestRing == kNoDepth || deepestRing > fork.deepestRing) {
+                        fork.deepestRing = deepestRing;
+                        fork.ringX = ringX;
+                        fork.ringY = ringY;
+                    }
                 }
-                const unsigned left = open & (0xFu << (4 - up));
-                if (left != 0) {
-                    d = static_cast<unsigned>(std::countr_zero(left));
-                    break;
-                }
-                deepest = fork.deepest;
-                deepestRing = fork.deepestRing;
-                ringCell = fork.ringCell;
-                --forkCount;
+            }
+            if (fork.children != 0)
+                break;
+            deepest = fork.deepest;
+            deepestRing = fork.deepestRing;
+            ringX = fork.ringX;
+            ringY = fork.ringY;
+            if (--forkCount == 0) {
+                reach.cells = entered;
+                return reach;
             }
         }
-        i += step[d];
-        toParent = 3 - d;
-        std::uint8_t& byte = parents[i / 4];
-        byte = static_cast<std::uint8_t>((byte & ~(3u << (i % 4 * 2))) | toParent << (i % 4 * 2));
-        fromParent = 1u << toParent;
-        ++depth;
-        x += kStepX[d];
-        y += kStepY[d];
-        if (++entered > limit)
-            throw std::invalid_argument("the passages of the maze close a loop");
     }
 }
 
@@ -558,7 +584,12 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
         const std::size_t forks =
             statistics.junctions + statistics.crossroads + 2 * (std::size_t{columns_} + rows_) + 1;
         prepareWalk(wantSolution, forks);
-        const Reach reach = openings == Openings::Longest ? walk<true>(start) : walk<false>(start);
+        const std::size_t target = openings == Openings::Corners ? second : kNoCell;
+        const Reach reach = openings == Openings::Longest
+                                ? (wantSolution ? walk<true, true>(start, target)
+                                                : walk<true, false>(start, target))
+                                : (wantSolution ? walk<false, true>(start, target)
+                                                : walk<false, false>(start, target));
         if (reach.cells != passages_)
             throw std::invalid_argument("the passages of the maze are not all joined to (1, 1)");
         statistics.longestPath = std::uint64_t{reach.longestPath} + 1;
@@ -571,12 +602,11 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
         }
         if (openings == Openings::Corners) {
             // The first door's cell is the start, the root of the walk.
-            for (std::size_t i = second;; i = parentCell(i)) {
-                if (wantSolution)
+            between = reach.targetDepth;
+            if (wantSolution) {
+                for (std::size_t i = second; i != start; i = parentCell(i))
                     mark(i);
-                if (i == start)
-                    break;
-                ++between;
+                mark(start);
             }
         } else if (wantSolution) {
             // Up from one cell to the start, then up from the other to where it meets

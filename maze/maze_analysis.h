@@ -6,9 +6,10 @@
 // The mazes grown by growMaze are trees: one-cell-wide corridors without loops, all
 // joined to the start cell (1, 1), inside a closed outer wall. Between two passage
 // cells there is exactly one path, so distances are found by walking the tree once,
-// with no search: the walk keeps a 2-bit direction to the parent for each cell, the
-// distance from the root as a running count, and for the forks on the way back to the
-// root (cells with more than one way on) the deepest cells found below them.
+// with no search: the walk follows each corridor with the distance from the root as a
+// running count, and keeps only the forks on the way back to the root (cells with more
+// than one way on) with the deepest cells found below them; where a path is to be
+// drawn, it also leaves a 2-bit direction to the parent in each cell.
 #pragma once
 
 #include <concepts>
@@ -186,11 +187,12 @@ MazeAnalysis analysePassages(PassageGrid& grid, Openings openings, bool wantSolu
 // corridor leaves the start cell (with the default settings, about 93 mazes in 100);
 // the same holds for 3 rows and row 1.
 //
-// Cost: one pass over the grid, one walk over the tree (none for corners doors alone)
-// and, for the path between the doors, a walk up from each door's cell. Memory besides
-// `grid`: three bits a cell while it runs (a copy of the grid and the parent
-// directions), 16 bytes for each fork on the way from the start to the walk's cell, and
-// with a solution one bit a cell, kept in `solution`.
+// Cost: one pass over the grid, one walk over the tree that enters each cell once (none
+// for corners doors alone) and, for the path between the doors, a walk up from each
+// door's cell. Memory besides `grid`, while it runs: one bit a cell (a copy of the grid)
+// and 24 bytes for each fork on the way from the start to the walk's cell; with a
+// solution also two bits a cell (the parent directions), and one bit a cell that stays
+// in `solution`.
 //
 // Preconditions: the grid is as growMaze leaves it: the passages form one tree that
 // holds the start cell (1, 1), and the border is wall but for (1, 1) where that lies
