@@ -29,8 +29,9 @@ std::size_t paddedWords(std::uint32_t rows, std::size_t strideBits) {
 }
 
 // The passage bits of text[0 .. 8), bit k for text[k]. The low bit of '#' (0x23) is 1
-// and of '.' (0x2E) is 0; the multiply moves bit 8k to bit 56 + k, and every other
-// product term lands below bit 56 with a sum under 2^56, so nothing carries into them.
+// and of '.' (0x2E) is 0. The multiply moves bit 8k to bit 56 + k; its other products
+// either pass bit 63 and drop out or land below bit 56, all of them together under
+// 2^56, so nothing carries into the top byte.
 std::uint64_t passageBitsOf8(const char* text) {
     std::uint64_t chars;
     std::memcpy(&chars, text, sizeof chars);
@@ -113,6 +114,9 @@ void checkRequest(Openings openings, bool wantSolution) {
 
 PassageGrid::PassageGrid(std::uint32_t columns, std::uint32_t rows)
     : columns_(columns), rows_(rows), strideBits_(paddedStrideBits(columns)) {
+    // Column runs and the walk's forks keep coordinates in 16 bits.
+    if (columns == 0 || rows == 0 || columns > 65535 || rows > 65535)
+        throw std::invalid_argument("a maze side must be 1 to 65535 cells");
     const std::size_t words = paddedWords(rows, strideBits_);
     bits_.reset(words, words);
     columnRun_.assign(columns, 0);
@@ -202,6 +206,7 @@ class TreeAnalyser {
         std::uint16_t ringY;
         std::uint8_t children;
     };
+    static_assert(sizeof(Fork) == 24);
 
     std::size_t index(std::uint32_t x, std::uint32_t y) const {
         return (std::size_t{y} + 1) * stride_ + x + 1;

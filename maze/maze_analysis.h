@@ -144,7 +144,7 @@ namespace detail {
 // a row of text at a time; it also measures the columns' straight runs on the way.
 class PassageGrid {
   public:
-    // Preconditions: 1 <= columns, rows <= 65535. Throws std::bad_alloc.
+    // Throws std::invalid_argument for a side outside 1 to 65535 cells, std::bad_alloc.
     PassageGrid(std::uint32_t columns, std::uint32_t rows);
     // Row after row from y = 0: text[0 .. columns) of '#' and '.'.
     void addRow(const char* text);
@@ -196,11 +196,12 @@ MazeAnalysis analysePassages(PassageGrid& grid, Openings openings, bool wantSolu
 //
 // Preconditions: the grid is as growMaze leaves it: the passages form one tree that
 // holds the start cell (1, 1), and the border is wall but for (1, 1) where that lies
-// on it (2 columns or rows). Sides of at most 65535 cells.
-// Throws std::invalid_argument when `wantSolution` is asked without openings, or when
-// it finds the grid breaking the preconditions (a passage on the border, a start cell
-// that is a wall, a loop, a passage not joined to the start cell); the grid is then
-// left as it was. Throws std::bad_alloc when its memory is not there.
+// on it (2 columns or rows).
+// Throws std::invalid_argument when `wantSolution` is asked without openings, for a
+// side outside 1 to 65535 cells, or when it finds the grid breaking the preconditions
+// (a passage on the border, a start cell that is a wall, a loop, a passage not joined
+// to the start cell); the grid is then left as it was. Throws std::bad_alloc when its
+// memory is not there.
 template <FinishedMazeGrid Grid>
 MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool wantStatistics) {
     detail::checkRequest(openings, wantSolution);

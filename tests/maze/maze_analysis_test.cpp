@@ -590,7 +590,7 @@ TEST(MazeAnalysis, ReportsNoRoomForDoors) {
     }
 }
 
-TEST(MazeAnalysis, RefusesGridsThatAreNotOneTreeAndSolutionsWithoutDoors) {
+TEST(MazeAnalysis, RefusesGridsItCannotTakeAndSolutionsWithoutDoors) {
     const struct {
         Rows maze;
         Openings openings;
@@ -617,6 +617,7 @@ TEST(MazeAnalysis, RefusesGridsThatAreNotOneTreeAndSolutionsWithoutDoors) {
          Openings::None,
          true,
          "a solution needs doors: choose corners or longest openings"},
+        {{std::string(65536, '#')}, Openings::None, false, "a maze side must be 1 to 65535 cells"},
     };
     for (const auto& c : cases) {
         TextGrid grid(c.maze);
