@@ -59,3 +59,49 @@ BENCHMARK(BM_LargeMaze)
 }  // namespace
 
 BENCHMARK_MAIN();
+
+// The analysis of a finished maze alone, next to BM_LargeMaze's generation of the same
+// maze: longest openings, the solution and the statistics, on a square large maze in
+// last mode with the default settings; range(0) is the side.
+#include "maze/maze_analysis.h"
+
+namespace {
+
+// The maze as the analysis reads it, with its doors left uncut, so that every pass
+// analyses the same grid.
+class UncutMaze {
+  public:
+    explicit UncutMaze(const maze::LargeMaze& maze) : maze_(maze) {}
+    std::uint32_t columns() const { return maze_.columns(); }
+    std::uint32_t rows() const { return maze_.rows(); }
+    bool isWall(std::uint32_t x, std::uint32_t y) const { return maze_.isWall(x, y); }
+    void rowText(std::uint32_t y, char* out) const { maze_.rowText(y, out); }
+    void setPassage(std::uint32_t, std::uint32_t) {}
+
+  private:
+    const maze::LargeMaze& maze_;
+};
+
+void BM_LargeMazeAnalysis(benchmark::State& state) {
+    const std::string side = std::to_string(state.range(0));
+    auto grown = std::make_unique<maze::LargeMaze>();
+    grown->applySettings({side, side});
+    grown->generate(1);
+    UncutMaze maze(*grown);
+    for (auto _ : state) {
+        const maze::MazeAnalysis analysis =
+            maze::analyseMaze(maze, maze::Openings::Longest, true, true);
+        benchmark::DoNotOptimize(analysis.statistics);
+    }
+    state.counters["cells/s"] =
+        benchmark::Counter(static_cast<double>(state.range(0) * state.range(0)) *
+                               static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LargeMazeAnalysis)
+    ->ArgName("side")
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,653 @@
+#include "maze/maze_analysis.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace maze {
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "rows of text and of bits are read eight cells at a time, low byte first");
+
+constexpr std::array<std::string_view, 3> kOpeningsNames = {"none", "corners", "longest"};
+
+// Bits a padded row takes: the area's columns and a margin column on either side,
+// rounded up to whole words.
+std::size_t paddedStrideBits(std::uint32_t columns) {
+    return (std::size_t{columns} + 2 + 63) / 64 * 64;
+}
+
+// Words of a padded array of `rows` rows and a margin row above and below. One word
+// more lets the three cells around any cell be read with one unaligned 8-byte load.
+std::size_t paddedWords(std::uint32_t rows, std::size_t strideBits) {
+    return (std::size_t{rows} + 2) * strideBits / 64 + 1;
+}
+
+// The passage bits of text[0 .. 8), bit k for text[k]. The low bit of '#' (0x23) is 1
+// and of '.' (0x2E) is 0. The multiply moves bit 8k to bit 56 + k; its other products
+// either pass bit 63 and drop out or land below bit 56, all of them together under
+// 2^56, so nothing carries into the top byte.
+std::uint64_t passageBitsOf8(const char* text) {
+    std::uint64_t chars;
+    std::memcpy(&chars, text, sizeof chars);
+    const std::uint64_t walls = (chars & 0x0101010101010101u) * 0x0102040810204080u >> 56;
+    return ~walls & 0xFFu;
+}
+
+// True when `bits` holds a run of at least `length` set bits, 1 <= length <= 64. After
+// the doublings bit i says whether bits i .. i + span - 1 were all set, and two
+// overlapping spans cover any length from span to 2 * span.
+bool hasRun(std::uint64_t bits, unsigned length) {
+    unsigned span = 1;
+    while (span * 2 <= length) {
+        bits &= bits >> span;
+        span *= 2;
+    }
+    return (bits & bits >> (length - span)) != 0;
+}
+
+}  // namespace
+
+std::string_view openingsName(Openings openings) {
+    return kOpeningsNames[static_cast<std::size_t>(openings)];
+}
+
+std::optional<Openings> openingsFromName(std::string_view name) {
+    for (std::size_t i = 0; i < kOpeningsNames.size(); ++i) {
+        if (kOpeningsNames[i] == name)
+            return static_cast<Openings>(i);
+    }
+    return std::nullopt;
+}
+
+std::vector<StatisticsField> statisticsFields(const MazeStatistics& s) {
+    std::vector<StatisticsField> fields{
+        {"columns", s.columns},
+        {"rows", s.rows},
+        {"passages", s.passages},
+        {"isolated", s.isolated},
+        {"dead_ends", s.deadEnds},
+        {"straights", s.straights},
+        {"turns", s.turns},
+        {"junctions", s.junctions},
+        {"crossroads", s.crossroads},
+        {"longest_straight", s.longestStraight},
+        {"longest_path", s.longestPath},
+    };
+    if (s.solutionLength)
+        fields.push_back({"solution_length", *s.solutionLength});
+    return fields;
+}
+
+bool CellMarks::contains(std::uint32_t x, std::uint32_t y) const {
+    const std::size_t bit = (std::size_t{y} + 1) * strideBits_ + x + 1;
+    return bits_[bit / 64] >> (bit % 64) & 1u;
+}
+
+void CellMarks::overlayRow(std::uint32_t y, char* text, char mark) const {
+    if (count_ == 0)
+        return;
+    // Only cells of the area are ever marked, so whole words can be read: the margin
+    // bits on either side of the row are clear.
+    const std::size_t first = (std::size_t{y} + 1) * strideBits_ + 1;
+    const std::size_t end = first + columns_;
+    for (std::size_t word = first / 64; word * 64 < end; ++word) {
+        std::uint64_t bits = bits_[word];
+        while (bits != 0) {
+            text[word * 64 + static_cast<std::size_t>(std::countr_zero(bits)) - first] = mark;
+            bits &= bits - 1;
+        }
+    }
+}
+
+namespace detail {
+
+void checkRequest(Openings openings, bool wantSolution) {
+    if (wantSolution && openings == Openings::None)
+        throw std::invalid_argument("a solution needs doors: choose corners or longest openings");
+}
+
+PassageGrid::PassageGrid(std::uint32_t columns, std::uint32_t rows)
+    : columns_(columns), rows_(rows), strideBits_(paddedStrideBits(columns)) {
+    // Column runs and the walk's forks keep coordinates in 16 bits.
+    if (columns == 0 || rows == 0 || columns > 65535 || rows > 65535)
+        throw std::invalid_argument("a maze side must be 1 to 65535 cells");
+    const std::size_t words = paddedWords(rows, strideBits_);
+    bits_.reset(words, words);
+    columnRun_.assign(columns, 0);
+}
+
+void PassageGrid::addRow(const char* text) {
+    std::uint64_t* words = bits_.data();
+    const std::size_t first = (std::size_t{rowsAdded_} + 1) * strideBits_ + 1;
+    std::uint32_t x = 0;
+    for (; x + 8 <= columns_; x += 8) {
+        const std::size_t bit = first + x;
+        const std::uint64_t eight = passageBitsOf8(text + x);
+        words[bit / 64] |= eight << (bit % 64);
+        if (bit % 64 > 56)
+            words[bit / 64 + 1] |= eight >> (64 - bit % 64);
+    }
+    for (; x < columns_; ++x) {
+        const std::size_t bit = first + x;
+        if (text[x] == '.')
+            words[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+
+    // Written without branches, so that it runs on vectors.
+    std::uint16_t* runs = columnRun_.data();
+    std::uint16_t longest = longestColumnRun_;
+    for (std::uint32_t column = 0; column < columns_; ++column) {
+        const auto open =
+            static_cast<std::uint16_t>(0u - static_cast<unsigned>(text[column] == '.'));
+        const auto run = static_cast<std::uint16_t>((runs[column] + 1u) & open);
+        runs[column] = run;
+        longest = run > longest ? run : longest;
+    }
+    longestColumnRun_ = longest;
+    ++rowsAdded_;
+}
+
+// The analysis proper, on the padded passage bits of PassageGrid: cell (x, y) is bit
+// (y + 1) * stride + x + 1, so reading order is index order.
+class TreeAnalyser {
+  public:
+    explicit TreeAnalyser(const PassageGrid& grid)
+        : grid_(grid),
+          columns_(grid.columns_),
+          rows_(grid.rows_),
+          stride_(grid.strideBits_),
+          step_{0 - grid.strideBits_, 0 - std::size_t{1}, 1, grid.strideBits_} {}
+
+    MazeAnalysis run(Openings openings, bool wantSolution, bool wantStatistics);
+
+  private:
+    // Directions of a step, numbered so that the opposite of d is 3 - d.
+    static constexpr unsigned kUp = 0;
+    static constexpr unsigned kLeft = 1;
+    static constexpr unsigned kRight = 2;
+    static constexpr unsigned kDown = 3;
+    static constexpr std::array<std::uint32_t, 4> kStepX{0, 0xFFFFFFFFu, 1, 0};
+    static constexpr std::array<std::uint32_t, 4> kStepY{0xFFFFFFFFu, 0, 0, 1};
+
+    static constexpr std::size_t kNoCell = std::numeric_limits<std::size_t>::max();
+    static constexpr std::uint32_t kNoDepth = std::numeric_limits<std::uint32_t>::max();
+
+    // What the walk over the tree found.
+    struct Reach {
+        std::uint64_t cells = 0;
+        // Steps on the longest path between two cells.
+        std::uint32_t longestPath = 0;
+        // With ring cells: the two ring cells farthest apart (kNoCell when there are
+        // fewer than two) and the steps between them.
+        std::size_t ringFirst = kNoCell;
+        std::size_t ringSecond = kNoCell;
+        std::uint32_t ringSteps = 0;
+        // Steps from the root to the target cell.
+        std::uint32_t targetDepth = 0;
+    };
+
+    // A cell of the way from the root to the walk's cell that has more than one child,
+    // is a ring cell or is the root: what its subtrees walked so far gave (the deepest
+    // cell, and the deepest ring cell and where it is, itself included), and the
+    // directions of the children still to walk. 24 bytes.
+    struct Fork {
+        std::uint32_t depth;
+        std::uint32_t deepest;
+        std::uint32_t deepestRing;  // kNoDepth: none
+        std::uint16_t x;
+        std::uint16_t y;
+        std::uint16_t ringX;
+        std::uint16_t ringY;
+        std::uint8_t children;
+    };
+    static_assert(sizeof(Fork) == 24);
+
+    std::size_t index(std::uint32_t x, std::uint32_t y) const {
+        return (std::size_t{y} + 1) * stride_ + x + 1;
+    }
+    std::uint32_t xOf(std::size_t i) const { return static_cast<std::uint32_t>(i % stride_ - 1); }
+    std::uint32_t yOf(std::size_t i) const { return static_cast<std::uint32_t>(i / stride_ - 1); }
+
+    bool passage(std::size_t i) const { return grid_.bits_[i / 64] >> (i % 64) & 1u; }
+    bool passageAt(std::uint32_t x, std::uint32_t y) const { return passage(index(x, y)); }
+
+    unsigned parent(std::size_t i) const { return parents_[i / 4] >> (i % 4 * 2) & 3u; }
+    std::size_t parentCell(std::size_t i) const { return i + step_[parent(i)]; }
+
+    bool marked(std::size_t i) const { return marks_.bits_[i / 64] >> (i % 64) & 1u; }
+    void mark(std::size_t i) {
+        if (!marked(i)) {
+            marks_.bits_[i / 64] |= std::uint64_t{1} << (i % 64);
+            ++marks_.count_;
+        }
+    }
+    void unmark(std::size_t i) {
+        if (marked(i)) {
+            marks_.bits_[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+            --marks_.count_;
+        }
+    }
+
+    Door doorOf(std::size_t ringCell) const;
+
+    MazeStatistics scan() const;
+    bool hasRoomForDoors() const;
+    Door cornersExit(std::size_t& cell) const;
+    void prepareWalk(bool withMarks, std::size_t forks);
+
+    template <bool kRing, bool kParents>
+    Reach walk(std::size_t root, std::size_t target);
+
+    const PassageGrid& grid_;
+    const std::uint32_t columns_;
+    const std::uint32_t rows_;
+    const std::size_t stride_;
+    const std::array<std::size_t, 4> step_;
+    std::uint64_t passages_ = 0;
+    ReservedArray<std::uint8_t> parents_;
+    ReservedArray<Fork> forks_;
+    CellMarks marks_;
+};
+
+MazeStatistics TreeAnalyser::scan() const {
+    MazeStatistics s;
+    s.columns = columns_;
+    s.rows = rows_;
+    const std::size_t wordsPerRow = stride_ / 64;
+    const std::uint64_t* bits = grid_.bits_.data();
+    std::uint64_t longestRowRun = 0;
+    for (std::uint32_t y = 0; y < rows_; ++y) {
+        const std::uint64_t* above = bits + std::size_t{y} * wordsPerRow;
+        const std::uint64_t* here = above + wordsPerRow;
+        const std::uint64_t* below = here + wordsPerRow;
+        std::uint64_t carried = 0;  // the cell before this word
+        std::uint64_t run = 0;      // passages in a row up to the end of the last word
+        for (std::size_t w = 0; w < wordsPerRow; ++w) {
+            const std::uint64_t c = here[w];
+            const std::uint64_t left = c << 1 | carried;
+            carried = c >> 63;
+            if (c == 0) {
+                longestRowRun = std::max(longestRowRun, run);
+                run = 0;
+                continue;
+            }
+            const std::uint64_t next = w + 1 < wordsPerRow ? here[w + 1] : 0;
+            const std::uint64_t right = c >> 1 | next << 63;
+            const std::uint64_t up = above[w];
+            const std::uint64_t down = below[w];
+            const std::uint64_t sidesBoth = left & right;
+            const std::uint64_t sidesOne = left ^ right;
+            const std::uint64_t sidesNone = ~(left | right);
+            const std::uint64_t endsBoth = up & down;
+            const std::uint64_t endsOne = up ^ down;
+            const std::uint64_t endsNone = ~(up | down);
+            auto count = [c](std::uint64_t cells) {
+                return static_cast<std::uint64_t>(std::popcount(c & cells));
+            };
+            s.passages += count(~std::uint64_t{0});
+            s.isolated += count(sidesNone & endsNone);
+            s.deadEnds += count((sidesOne & endsNone) | (sidesNone & endsOne));
+            s.straights += count((sidesBoth & endsNone) | (sidesNone & endsBoth));
+            s.turns += count(sidesOne & endsOne);
+            s.junctions += count((sidesBoth & endsOne) | (sidesOne & endsBoth));
+            s.crossroads += count(sidesBoth & endsBoth);
+
+            if (c == ~std::uint64_t{0}) {
+                run += 64;
+                continue;
+            }
+            longestRowRun =
+                std::max(longestRowRun, run + static_cast<std::uint64_t>(std::countr_one(c)));
+            while (longestRowRun < 64 && hasRun(c, static_cast<unsigned>(longestRowRun) + 1))
+                ++longestRowRun;
+            run = static_cast<std::uint64_t>(std::countl_one(c));
+        }
+        longestRowRun = std::max(longestRowRun, run);
+    }
+    s.longestStraight = std::max<std::uint64_t>(longestRowRun, grid_.longestColumnRun_);
+
+    // The grid as growMaze leaves it: no passage on the border but the start cell where
+    // it lies there, and the start cell open once there is any passage.
+    auto borderFault = [&](std::uint32_t x, std::uint32_t y) {
+        if (passageAt(x, y) && !(x == 1 && y == 1)) {
+            throw std::invalid_argument("the maze has a passage on its border at (" +
+                                        std::to_string(x) + ", " + std::to_string(y) + ")");
+        }
+    };
+    for (std::uint32_t x = 0; x < columns_; ++x) {
+        borderFault(x, 0);
+        borderFault(x, rows_ - 1);
+    }
+    for (std::uint32_t y = 0; y < rows_; ++y) {
+        borderFault(0, y);
+        borderFault(columns_ - 1, y);
+    }
+    if (s.passages > 0 && (columns_ < 2 || rows_ < 2 || !passageAt(1, 1)))
+        throw std::invalid_argument("the maze has passages but its start cell (1, 1) is a wall");
+    return s;
+}
+
+bool TreeAnalyser::hasRoomForDoors() const {
+    if (columns_ < 3 || rows_ < 3)
+        return false;
+    const std::uint32_t lastX = columns_ - 2;
+    const std::uint32_t lastY = rows_ - 2;
+    auto other = [&](std::uint32_t x, std::uint32_t y) {
+        return passageAt(x, y) && !(x == 1 && y == 1);
+    };
+    for (std::uint32_t y = 1; y <= lastY; ++y) {
+        if (other(1, y) || other(lastX, y))
+            return true;
+    }
+    for (std::uint32_t x = 1; x <= lastX; ++x) {
+        if (other(x, 1) || other(x, lastY))
+            return true;
+    }
+    return false;
+}
+
+// Precondition: hasRoomForDoors(), so one of the four lines holds a passage cell
+// other than (1, 1). (In a maze of three columns the lowest passage of column
+// columns - 2 = 1 is (1, 1) only when the ring holds no other.)
+Door TreeAnalyser::cornersExit(std::size_t& cell) const {
+    const std::uint32_t lastX = columns_ - 2;
+    const std::uint32_t lastY = rows_ - 2;
+    auto found = [&](std::uint32_t x, std::uint32_t y) {
+        return passageAt(x, y) && !(x == 1 && y == 1);
+    };
+    for (std::uint32_t y = lastY; y >= 1; --y) {
+        if (found(lastX, y)) {
+            cell = index(lastX, y);
+            return {columns_ - 1, y};
+        }
+    }
+    for (std::uint32_t x = lastX; x >= 1; --x) {
+        if (found(x, lastY)) {
+            cell = index(x, lastY);
+            return {x, rows_ - 1};
+        }
+    }
+    for (std::uint32_t y = lastY; y >= 2; --y) {
+        if (found(1, y)) {
+            cell = index(1, y);
+            return {0, y};
+        }
+    }
+    for (std::uint32_t x = lastX; x >= 2; --x) {
+        if (found(x, 1)) {
+            cell = index(x, 1);
+            return {x, 0};
+        }
+    }
+    throw std::logic_error("cornersExit without room for doors");
+}
+
+Door TreeAnalyser::doorOf(std::size_t ringCell) const {
+    const std::uint32_t x = xOf(ringCell);
+    const std::uint32_t y = yOf(ringCell);
+    if (x == 1)
+        return {0, y};
+    if (x == columns_ - 2)
+        return {columns_ - 1, y};
+    if (y == 1)
+        return {x, 0};
+    return {x, rows_ - 1};
+}
+
+void TreeAnalyser::prepareWalk(bool withMarks, std::size_t forks) {
+    forks_.reset(forks, forks);
+    if (withMarks) {
+        // The parent directions are what the solution is marked by.
+        const std::size_t cells = (std::size_t{rows_} + 2) * stride_;
+        parents_.reset(cells / 4 + 1, cells / 4 + 1);
+        const std::size_t words = paddedWords(rows_, stride_);
+        marks_.bits_.reset(words, words);
+        marks_.columns_ = columns_;
+        marks_.strideBits_ = stride_;
+    }
+}
+
+// One depth-first walk over the whole tree from `root` that enters each cell once. A
+// corridor is followed cell by cell; where it forks, the fork goes on a stack with the
+// children still to walk, and where it ends, the walk goes back to the last fork in
+// one move, as nothing on the way back needs a visit. The depth of a cell is its
+// fork's depth plus the steps from there.
+//
+// The longest path (and with kRing the farthest pair of ring cells) is found on the
+// way: a path's highest cell is where the ways up from its two ends meet, so it is a
+// fork, and the path is the deepest cell (ring cell) of one of the fork's subtrees and
+// of another's, or the fork itself, less twice the fork's depth. Ring cells are forks
+// too, so that each can be such an end. The stack is never deeper than the forks.
+//
+// kParents: each cell entered gets the direction back to its parent, for the walks up
+// to the start that mark a path. `target`: a cell whose depth is wanted, or kNoCell.
+//
+// Throws std::invalid_argument when the walk enters more cells than there are
+// passages, which only a loop makes it do.
+template <bool kRing, bool kParents>
+TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
+    // Everything the loop reads lives in locals: a store through the byte-wide parent
+    // array may alias any memory, which would make the compiler load every member again
+    // after each one.
+    const auto* bits = reinterpret_cast<const unsigned char*>(grid_.bits_.data());
+    std::uint8_t* const parents = parents_.data();
+    const std::size_t stride = stride_;
+    const std::array<std::size_t, 4> step = step_;
+    const std::uint32_t lastX = columns_ - 2;
+    const std::uint32_t lastY = rows_ - 2;
+    auto passage = [bits](std::size_t cell) { return unsigned{bits[cell / 8]} >> (cell % 8) & 1u; };
+    auto openAround = [&](std::size_t cell) {
+        std::uint64_t across;
+        std::memcpy(&across, bits + (cell - 1) / 8, sizeof across);
+        across >>= (cell - 1) % 8;  // bit 0: left, bit 1: the cell, bit 2: right
+        return passage(cell - stride) | static_cast<unsigned>(across & 1u) << kLeft |
+               static_cast<unsigned>(across & 4u) | passage(cell + stride) << kDown;
+    };
+    auto inRing = [lastX, lastY](std::uint32_t cx, std::uint32_t cy) {
+        return cx == 1 || cx == lastX || cy == 1 || cy == lastY;
+    };
+    auto cellAt = [stride](std::uint32_t cx, std::uint32_t cy) {
+        return (std::size_t{cy} + 1) * stride + cx + 1;
+    };
+    Fork* const forks = forks_.data();
+    const std::uint64_t limit = passages_;
+
+    Reach reach;
+    std::int64_t bestPair = -1;
+    std::uint64_t entered = 1;
+    {
+        // The root is a fork whatever its children, so the walk ends with the stack.
+        const std::uint32_t x = xOf(root);
+        const std::uint32_t y = yOf(root);
+        const auto children = static_cast<std::uint8_t>(openAround(root));
+        const bool ring = kRing && inRing(x, y);
+        const auto x16 = static_cast<std::uint16_t>(x);
+        const auto y16 = static_cast<std::uint16_t>(y);
+        forks[0] = {0, 0, ring ? 0 : kNoDepth, x16, y16, x16, y16, children};
+        if (children == 0) {
+            reach.cells = entered;
+            return reach;
+        }
+    }
+    std::size_t forkCount = 1;
+    for (;;) {
+        // Down from the last fork into its next child, and on along the corridor.
+        Fork& from = forks[forkCount - 1];
+        auto d = static_cast<unsigned>(std::countr_zero(unsigned{from.children}));
+        from.children = static_cast<std::uint8_t>(from.children & (from.children - 1));
+        std::size_t i = cellAt(from.x, from.y) + step[d];
+        std::uint32_t x = from.x + kStepX[d];
+        std::uint32_t y = from.y + kStepY[d];
+        std::uint32_t depth = from.depth + 1;
+        unsigned children;
+        bool ring;
+        for (;;) {
+            if (++entered > limit)
+                throw std::invalid_argument("the passages of the maze close a loop");
+            if constexpr (kParents) {
+                std::uint8_t& byte = parents[i / 4];
+                byte = static_cast<std::uint8_t>((byte & ~(3u << (i % 4 * 2))) |
+                                                 (3 - d) << (i % 4 * 2));
+            }
+            if (i == target)
+                reach.targetDepth = depth;
+            children = openAround(i) & ~(1u << (3 - d));
+            ring = kRing && inRing(x, y);
+            if (ring || (children & (children - 1)) != 0 || children == 0)
+                break;
+            d = static_cast<unsigned>(std::countr_zero(children));
+            i += step[d];
+            x += kStepX[d];
+            y += kStepY[d];
+            ++depth;
+        }
+        const auto x16 = static_cast<std::uint16_t>(x);
+        const auto y16 = static_cast<std::uint16_t>(y);
+        if (children != 0) {
+            forks[forkCount++] = {depth,
+                                  depth,
+                                  ring ? depth : kNoDepth,
+                                  x16,
+                                  y16,
+                                  x16,
+                                  y16,
+                                  static_cast<std::uint8_t>(children)};
+            continue;
+        }
+
+        // A dead end: hand what its subtree gave to the forks above until one has a
+        // child left.
+        std::uint32_t deepest = depth;
+        std::uint32_t deepestRing = ring ? depth : kNoDepth;
+        std::uint16_t ringX = x16;
+        std::uint16_t ringY = y16;
+        for (;;) {
+            Fork& fork = forks[forkCount - 1];
+            reach.longestPath =
+                std::max(reach.longestPath, fork.deepest + deepest - 2 * fork.depth);
+            fork.deepest = std::max(fork.deepest, deepest);
+            if constexpr (kRing) {
+                if (deepestRing != kNoDepth) {
+                    if (fork.deepestRing != kNoDepth) {
+                        const std::int64_t steps = std::int64_t{fork.deepestRing} + deepestRing -
+                                                   2 * std::int64_t{fork.depth};
+                        if (steps > bestPair) {
+                            bestPair = steps;
+                            reach.ringSteps = static_cast<std::uint32_t>(steps);
+                            reach.ringFirst = cellAt(fork.ringX, fork.ringY);
+                            reach.ringSecond = cellAt(ringX, ringY);
+                        }
+                    }
+                    if (fork.deepestRing == kNoDepth || deepestRing > fork.deepestRing) {
+                        fork.deepestRing = deepestRing;
+                        fork.ringX = ringX;
+                        fork.ringY = ringY;
+                    }
+                }
+            }
+            if (fork.children != 0)
+                break;
+            deepest = fork.deepest;
+            deepestRing = fork.deepestRing;
+            ringX = fork.ringX;
+            ringY = fork.ringY;
+            if (--forkCount == 0) {
+                reach.cells = entered;
+                return reach;
+            }
+        }
+    }
+}
+
+MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantStatistics) {
+    MazeAnalysis analysis;
+    MazeStatistics statistics = scan();
+    passages_ = statistics.passages;
+    if (openings != Openings::None && !hasRoomForDoors()) {
+        analysis.noRoomForDoors = true;
+        return analysis;
+    }
+
+    const std::size_t start = index(1, 1);
+    std::size_t first = kNoCell;  // the ring cells of the doors
+    std::size_t second = kNoCell;
+    std::uint64_t between = 0;  // steps from `first` to `second`
+    if (openings == Openings::Corners) {
+        first = start;
+        analysis.entrance = Door{0, 1};
+        analysis.exit = cornersExit(second);
+    }
+
+    if (passages_ > 0 && (wantStatistics || wantSolution || openings == Openings::Longest)) {
+        // Forks are cells of three or four neighbours, the ring cells, and the root.
+        const std::size_t forks =
+            statistics.junctions + statistics.crossroads + 2 * (std::size_t{columns_} + rows_) + 1;
+        prepareWalk(wantSolution, forks);
+        const std::size_t target = openings == Openings::Corners ? second : kNoCell;
+        const Reach reach = openings == Openings::Longest
+                                ? (wantSolution ? walk<true, true>(start, target)
+                                                : walk<true, false>(start, target))
+                                : (wantSolution ? walk<false, true>(start, target)
+                                                : walk<false, false>(start, target));
+        if (reach.cells != passages_)
+            throw std::invalid_argument("the passages of the maze are not all joined to (1, 1)");
+        statistics.longestPath = std::uint64_t{reach.longestPath} + 1;
+        if (openings == Openings::Longest) {
+            first = std::min(reach.ringFirst, reach.ringSecond);
+            second = std::max(reach.ringFirst, reach.ringSecond);
+            between = reach.ringSteps;
+            analysis.entrance = doorOf(first);
+            analysis.exit = doorOf(second);
+        }
+        if (openings == Openings::Corners) {
+            // The first door's cell is the start, the root of the walk.
+            between = reach.targetDepth;
+            if (wantSolution) {
+                for (std::size_t i = second; i != start; i = parentCell(i))
+                    mark(i);
+                mark(start);
+            }
+        } else if (wantSolution) {
+            // Up from one cell to the start, then up from the other to where it meets
+            // that way; the part of the first way above the meeting cell goes.
+            for (std::size_t i = first;; i = parentCell(i)) {
+                mark(i);
+                if (i == start)
+                    break;
+            }
+            std::size_t meeting = second;
+            for (; !marked(meeting); meeting = parentCell(meeting))
+                mark(meeting);
+            for (std::size_t above = meeting; above != start;) {
+                above = parentCell(above);
+                unmark(above);
+            }
+        }
+    }
+
+    if (openings != Openings::None && wantStatistics)
+        statistics.solutionLength = between + 3u;
+    if (wantSolution) {
+        mark(index(analysis.entrance->x, analysis.entrance->y));
+        mark(index(analysis.exit->x, analysis.exit->y));
+        analysis.solution = std::move(marks_);
+    }
+    if (wantStatistics)
+        analysis.statistics = statistics;
+    return analysis;
+}
+
+MazeAnalysis analysePassages(PassageGrid& grid, Openings openings, bool wantSolution,
+                             bool wantStatistics) {
+    checkRequest(openings, wantSolution);
+    return TreeAnalyser(grid).run(openings, wantSolution, wantStatistics);
+}
+
+}  // namespace detail
+}  // namespace maze

@@ -1,0 +1,230 @@
+// Solving and measuring a finished maze: doors in the outer wall, the path between
+// them, the longest path and counts of the kinds of cells. It works on any storage
+// that shows its grid through the FinishedMazeGrid concept (the window's model, the
+// large maze, a test's own grid), up to 32768 x 32768 cells.
+//
+// The mazes grown by growMaze are trees: one-cell-wide corridors without loops, all
+// joined to the start cell (1, 1), inside a closed outer wall. Between two passage
+// cells there is exactly one path, so distances are found by walking the tree once,
+// with no search: the walk follows each corridor with the distance from the root as a
+// running count, and keeps only the forks on the way back to the root (cells with more
+// than one way on) with the deepest cells found below them; where a path is to be
+// drawn, it also leaves a 2-bit direction to the parent in each cell.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "maze/reserved_array.h"
+
+namespace maze {
+
+// Where the doors of a maze go.
+//  - None: no doors.
+//  - Corners: the entrance is the left border cell of row 1, beside the start cell
+//    (1, 1). The exit is on the right border beside the lowest passage cell of column
+//    columns - 2; where that column has none, on the bottom border beside the rightmost
+//    passage cell of row rows - 2; where that row has none either, on the left border
+//    beside the lowest passage cell of column 1 other than (1, 1); and last on the top
+//    border beside the rightmost passage cell of row 1 other than (1, 1).
+//  - Longest: the two doors whose path through the maze is the longest of all pairs of
+//    ring cells (see analyseMaze). Of two pairs of the same length the one found first
+//    is kept, which is the same pair on every run.
+enum class Openings : std::uint8_t { None, Corners, Longest };
+
+// "none", "corners", "longest".
+std::string_view openingsName(Openings openings);
+
+// The inverse of openingsName; nullopt for any other text.
+std::optional<Openings> openingsFromName(std::string_view name);
+
+// A storage whose finished grid can be analysed: its area is columns() x rows() cells,
+// (0, 0) at the top left, isWall(x, y) for 0 <= x < columns() and 0 <= y < rows(), and
+// setPassage(x, y) opens a cell of the area. A storage that also has
+// rowText(y, char* out), writing the row as '#' (wall) and '.' (passage) into
+// out[0 .. columns()), is read through it, a row at a time.
+template <class Grid>
+concept FinishedMazeGrid = requires(Grid& grid, const Grid& view, std::uint32_t x,
+                                    std::uint32_t y) {
+    { view.columns() } -> std::convertible_to<std::uint32_t>;
+    { view.rows() } -> std::convertible_to<std::uint32_t>;
+    { view.isWall(x, y) } -> std::convertible_to<bool>;
+    grid.setPassage(x, y);
+};
+
+struct Door {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    friend bool operator==(const Door&, const Door&) = default;
+};
+
+// Counts over the maze as grown, before any door is cut. A cell's neighbours are the
+// passage cells among the four beside it.
+struct MazeStatistics {
+    std::uint64_t columns = 0;
+    std::uint64_t rows = 0;
+    std::uint64_t passages = 0;
+    std::uint64_t isolated = 0;    // no neighbour
+    std::uint64_t deadEnds = 0;    // one
+    std::uint64_t straights = 0;   // two, on opposite sides
+    std::uint64_t turns = 0;       // two, at a right angle
+    std::uint64_t junctions = 0;   // three
+    std::uint64_t crossroads = 0;  // four
+    // Cells in the longest unbroken row or column of passages; 0 without passages.
+    std::uint64_t longestStraight = 0;
+    // Cells on the longest path between two passage cells (1 for a single passage
+    // cell, 0 without passages).
+    std::uint64_t longestPath = 0;
+    // With doors only: cells on the path from door to door, both doors included.
+    std::optional<std::uint64_t> solutionLength;
+};
+
+struct StatisticsField {
+    std::string_view name;
+    std::uint64_t value;
+};
+
+// The statistics under the names the tools show, in this order: columns, rows,
+// passages, isolated, dead_ends, straights, turns, junctions, crossroads,
+// longest_straight, longest_path, then solution_length when there are doors.
+std::vector<StatisticsField> statisticsFields(const MazeStatistics& statistics);
+
+namespace detail {
+class PassageGrid;
+class TreeAnalyser;
+}  // namespace detail
+
+// A set of cells of a maze's area, one bit a cell, read a row at a time.
+class CellMarks {
+  public:
+    // Holds no cell at all.
+    bool empty() const { return count_ == 0; }
+    // Cells in the set.
+    std::uint64_t count() const { return count_; }
+    // Preconditions: !empty(), x < columns and y < rows of the maze.
+    bool contains(std::uint32_t x, std::uint32_t y) const;
+    // Writes `mark` into text[x] for every cell (x, y) of the set; `text` holds the
+    // row's columns characters (as rowText writes them). Does nothing when empty().
+    // Precondition: y < rows of the maze.
+    void overlayRow(std::uint32_t y, char* text, char mark = '+') const;
+
+  private:
+    friend class detail::TreeAnalyser;
+
+    std::uint32_t columns_ = 0;
+    std::size_t strideBits_ = 0;
+    std::uint64_t count_ = 0;
+    ReservedArray<std::uint64_t> bits_;
+};
+
+struct MazeAnalysis {
+    // With openings: true when the ring holds no passage cell besides the start cell
+    // (1, 1), so no exit can be placed. Nothing else is then filled in and the grid is
+    // left as it was.
+    bool noRoomForDoors = false;
+    // With openings and room for them: the two doors, border cells now open. Longest:
+    // the entrance is the door whose ring cell comes first in reading order (row, then
+    // column).
+    std::optional<Door> entrance;
+    std::optional<Door> exit;
+    // With a solution: the cells of the path from entrance to exit, both doors
+    // included. Empty otherwise.
+    CellMarks solution;
+    // With statistics.
+    std::optional<MazeStatistics> statistics;
+};
+
+namespace detail {
+
+// The passage cells of an area as bits, with a margin of one wall cell all round, fed
+// a row of text at a time; it also measures the columns' straight runs on the way.
+class PassageGrid {
+  public:
+    // Throws std::invalid_argument for a side outside 1 to 65535 cells, std::bad_alloc.
+    PassageGrid(std::uint32_t columns, std::uint32_t rows);
+    // Row after row from y = 0: text[0 .. columns) of '#' and '.'.
+    void addRow(const char* text);
+
+  private:
+    friend class maze::detail::TreeAnalyser;
+
+    std::uint32_t columns_;
+    std::uint32_t rows_;
+    std::uint32_t rowsAdded_ = 0;
+    std::size_t strideBits_;
+    ReservedArray<std::uint64_t> bits_;
+    std::vector<std::uint16_t> columnRun_;
+    std::uint16_t longestColumnRun_ = 0;
+};
+
+// Throws std::invalid_argument for a solution without openings.
+void checkRequest(Openings openings, bool wantSolution);
+
+// analyseMaze on the copied grid, without cutting the doors.
+MazeAnalysis analysePassages(PassageGrid& grid, Openings openings, bool wantSolution,
+                             bool wantStatistics);
+
+}  // namespace detail
+
+// Analyses a finished maze: finds the doors of `openings` and cuts them into `grid`,
+// marks the solution when `wantSolution`, and counts the statistics when
+// `wantStatistics`.
+//
+// The ring is the set of cells just inside the border: the cells of columns 1 to
+// columns - 2 and rows 1 to rows - 2 that lie in column 1, column columns - 2, row 1 or
+// row rows - 2. A door is a border cell beside a passage cell of the ring: a ring cell
+// in column 1 has its door on the left border, one in column columns - 2 on the right
+// border (column 1 first where the two are the same column), any other one in row 1
+// on the top border and in row rows - 2 on the bottom border. Corners places its exit
+// by its own rule (see Openings). When the ring holds no passage cell besides (1, 1),
+// there is no room for an exit. So it is in every maze of 2 or fewer columns or rows
+// (no cell is inside the border, or only the start cell), and in a maze of 3 x 3. In a
+// maze of 3 columns the whole inside is column 1, so there is room as soon as the
+// corridor leaves the start cell (with the default settings, about 93 mazes in 100);
+// the same holds for 3 rows and row 1.
+//
+// Cost: one pass over the grid, one walk over the tree that enters each cell once (none
+// for corners doors alone) and, for the path between the doors, a walk up from each
+// door's cell. Memory besides `grid`, while it runs: one bit a cell (a copy of the grid)
+// and 24 bytes for each fork on the way from the start to the walk's cell; with a
+// solution also two bits a cell (the parent directions), and one bit a cell that stays
+// in `solution`.
+//
+// Preconditions: the grid is as growMaze leaves it: the passages form one tree that
+// holds the start cell (1, 1), and the border is wall but for (1, 1) where that lies
+// on it (2 columns or rows).
+// Throws std::invalid_argument when `wantSolution` is asked without openings, for a
+// side outside 1 to 65535 cells, or when it finds the grid breaking the preconditions
+// (a passage on the border, a start cell that is a wall, a loop, a passage not joined
+// to the start cell); the grid is then left as it was. Throws std::bad_alloc when its
+// memory is not there.
+template <FinishedMazeGrid Grid>
+MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool wantStatistics) {
+    detail::checkRequest(openings, wantSolution);
+    const std::uint32_t columns = grid.columns();
+    const std::uint32_t rows = grid.rows();
+    detail::PassageGrid passages(columns, rows);
+    std::vector<char> text(columns);
+    for (std::uint32_t y = 0; y < rows; ++y) {
+        if constexpr (requires { grid.rowText(y, text.data()); }) {
+            grid.rowText(y, text.data());
+        } else {
+            for (std::uint32_t x = 0; x < columns; ++x)
+                text[x] = grid.isWall(x, y) ? '#' : '.';
+        }
+        passages.addRow(text.data());
+    }
+    MazeAnalysis analysis =
+        detail::analysePassages(passages, openings, wantSolution, wantStatistics);
+    if (analysis.entrance && analysis.exit) {
+        grid.setPassage(analysis.entrance->x, analysis.entrance->y);
+        grid.setPassage(analysis.exit->x, analysis.exit->y);
+    }
+    return analysis;
+}
+
+}  // namespace maze

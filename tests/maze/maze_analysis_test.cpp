@@ -1,0 +1,659 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "maze/large_maze.h"
+#include "maze/maze_analysis.h"
+#include "support/maze_checks.h"
+
+namespace maze {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// The smallest storage the analysis takes: text rows, read a cell at a time (it has no
+// rowText).
+class TextGrid {
+  public:
+    explicit TextGrid(Rows rows) : rows_(std::move(rows)) {}
+
+    std::uint32_t columns() const { return static_cast<std::uint32_t>(rows_[0].size()); }
+    std::uint32_t rows() const { return static_cast<std::uint32_t>(rows_.size()); }
+    bool isWall(std::uint32_t x, std::uint32_t y) const { return rows_[y][x] == '#'; }
+    void setPassage(std::uint32_t x, std::uint32_t y) { rows_[y][x] = '.'; }
+    const Rows& text() const { return rows_; }
+
+  private:
+    Rows rows_;
+};
+
+static_assert(FinishedMazeGrid<TextGrid>);
+static_assert(FinishedMazeGrid<LargeMaze>);
+
+Rows textOf(const LargeMaze& maze) {
+    Rows rows(maze.rows(), std::string(maze.columns(), '?'));
+    for (std::uint32_t y = 0; y < maze.rows(); ++y)
+        maze.rowText(y, rows[y].data());
+    return rows;
+}
+
+// The rows with the solution drawn over them.
+Rows solvedText(Rows rows, const MazeAnalysis& analysis) {
+    for (std::uint32_t y = 0; y < rows.size(); ++y)
+        analysis.solution.overlayRow(y, rows[y].data());
+    return rows;
+}
+
+struct Cell {
+    int x;
+    int y;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+Cell cellOf(const Door& door) {
+    return {static_cast<int>(door.x), static_cast<int>(door.y)};
+}
+
+// Everything the tests know about a grid of text, found by plain breadth-first search
+// from every cell, with no use of the tree shape.
+class Oracle {
+  public:
+    explicit Oracle(Rows rows)
+        : rows_(std::move(rows)),
+          width_(static_cast<int>(rows_[0].size())),
+          height_(static_cast<int>(rows_.size())) {}
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool inside(Cell c) const { return c.x >= 0 && c.y >= 0 && c.x < width_ && c.y < height_; }
+    char at(Cell c) const {
+        return rows_[static_cast<std::size_t>(c.y)][static_cast<std::size_t>(c.x)];
+    }
+    bool open(Cell c) const { return inside(c) && at(c) != '#'; }
+
+    std::vector<Cell> neighbours(Cell c) const {
+        std::vector<Cell> out;
+        for (Cell n :
+             {Cell{c.x, c.y - 1}, Cell{c.x - 1, c.y}, Cell{c.x + 1, c.y}, Cell{c.x, c.y + 1}}) {
+            if (open(n))
+                out.push_back(n);
+        }
+        return out;
+    }
+
+    // Steps from `from` to every cell, -1 where it cannot be reached.
+    std::vector<int> distances(Cell from) const {
+        std::vector<int> steps(static_cast<std::size_t>(width_ * height_), -1);
+        std::deque<Cell> queue{from};
+        steps[slot(from)] = 0;
+        while (!queue.empty()) {
+            const Cell c = queue.front();
+            queue.pop_front();
+            for (Cell n : neighbours(c)) {
+                if (steps[slot(n)] < 0) {
+                    steps[slot(n)] = steps[slot(c)] + 1;
+                    queue.push_back(n);
+                }
+            }
+        }
+        return steps;
+    }
+    int distance(Cell from, Cell to) const { return distances(from)[slot(to)]; }
+
+    std::vector<Cell> passages() const {
+        std::vector<Cell> out;
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                if (open({x, y}))
+                    out.push_back({x, y});
+            }
+        }
+        return out;
+    }
+
+    bool inRing(Cell c) const {
+        const bool inner = c.x >= 1 && c.y >= 1 && c.x <= width_ - 2 && c.y <= height_ - 2;
+        return inner && (c.x == 1 || c.y == 1 || c.x == width_ - 2 || c.y == height_ - 2);
+    }
+    std::vector<Cell> ringPassages() const {
+        std::vector<Cell> out;
+        for (Cell c : passages()) {
+            if (inRing(c))
+                out.push_back(c);
+        }
+        return out;
+    }
+
+    // The statistics, counted cell by cell.
+    const MazeStatistics& statistics() const {
+        if (statistics_)
+            return *statistics_;
+        MazeStatistics& s = statistics_.emplace();
+        s.columns = static_cast<std::uint64_t>(width_);
+        s.rows = static_cast<std::uint64_t>(height_);
+        for (Cell c : passages()) {
+            ++s.passages;
+            const bool up = open({c.x, c.y - 1});
+            const bool down = open({c.x, c.y + 1});
+            const bool left = open({c.x - 1, c.y});
+            const bool right = open({c.x + 1, c.y});
+            switch (up + down + left + right) {
+                case 0:
+                    ++s.isolated;
+                    break;
+                case 1:
+                    ++s.deadEnds;
+                    break;
+                case 2:
+                    ((up && down) || (left && right) ? s.straights : s.turns)++;
+                    break;
+                case 3:
+                    ++s.junctions;
+                    break;
+                default:
+                    ++s.crossroads;
+                    break;
+            }
+            // Runs counted from their first cell.
+            std::uint64_t across = 0;
+            if (!left) {
+                while (open({c.x + static_cast<int>(across), c.y}))
+                    ++across;
+            }
+            std::uint64_t downwards = 0;
+            if (!up) {
+                while (open({c.x, c.y + static_cast<int>(downwards)}))
+                    ++downwards;
+            }
+            s.longestStraight = std::max({s.longestStraight, across, downwards});
+            for (int steps : distances(c))
+                s.longestPath =
+                    std::max<std::uint64_t>(s.longestPath, static_cast<std::uint64_t>(steps + 1));
+        }
+        return s;
+    }
+
+    // The most steps between two passage cells of the ring.
+    int farthestRingSteps() const {
+        if (farthestRing_)
+            return *farthestRing_;
+        int farthest = 0;
+        const auto ring = ringPassages();
+        for (Cell a : ring) {
+            const auto fromA = distances(a);
+            for (Cell b : ring)
+                farthest = std::max(farthest, fromA[slot(b)]);
+        }
+        farthestRing_ = farthest;
+        return farthest;
+    }
+
+  private:
+    std::size_t slot(Cell c) const { return static_cast<std::size_t>(c.y * width_ + c.x); }
+
+    Rows rows_;
+    int width_;
+    int height_;
+    mutable std::optional<MazeStatistics> statistics_;
+    mutable std::optional<int> farthestRing_;
+};
+
+// The door of a ring cell: column 1 left, the last inner column right, then row 1 top
+// and the last inner row bottom.
+Cell sideDoor(const Oracle& grid, Cell c) {
+    if (c.x == 1)
+        return {0, c.y};
+    if (c.x == grid.width() - 2)
+        return {grid.width() - 1, c.y};
+    if (c.y == 1)
+        return {c.x, 0};
+    return {c.x, grid.height() - 1};
+}
+
+// The ring cell a door opens onto.
+Cell innerCell(const Oracle& grid, Cell door) {
+    if (door.x == 0)
+        return {1, door.y};
+    if (door.x == grid.width() - 1)
+        return {door.x - 1, door.y};
+    if (door.y == 0)
+        return {door.x, 1};
+    return {door.x, door.y - 1};
+}
+
+// The corners exit: lowest passage of the last inner column (right border), else the
+// rightmost of the last inner row (bottom border), else the lowest of column 1 (left
+// border), else the rightmost of row 1 (top border), never the start cell.
+Cell cornersExit(const Oracle& grid) {
+    const int lastX = grid.width() - 2;
+    const int lastY = grid.height() - 2;
+    auto candidate = [&](Cell c) { return grid.open(c) && !(c == Cell{1, 1}); };
+    for (int y = lastY; y >= 1; --y) {
+        if (candidate({lastX, y}))
+            return {lastX + 1, y};
+    }
+    for (int x = lastX; x >= 1; --x) {
+        if (candidate({x, lastY}))
+            return {x, lastY + 1};
+    }
+    for (int y = lastY; y >= 1; --y) {
+        if (candidate({1, y}))
+            return {0, y};
+    }
+    for (int x = lastX; x >= 1; --x) {
+        if (candidate({x, 1}))
+            return {x, 0};
+    }
+    return {-1, -1};
+}
+
+void expectSameStatistics(const MazeStatistics& got, const MazeStatistics& want) {
+    EXPECT_EQ(got.columns, want.columns);
+    EXPECT_EQ(got.rows, want.rows);
+    EXPECT_EQ(got.passages, want.passages);
+    EXPECT_EQ(got.isolated, want.isolated);
+    EXPECT_EQ(got.deadEnds, want.deadEnds);
+    EXPECT_EQ(got.straights, want.straights);
+    EXPECT_EQ(got.turns, want.turns);
+    EXPECT_EQ(got.junctions, want.junctions);
+    EXPECT_EQ(got.crossroads, want.crossroads);
+    EXPECT_EQ(got.longestStraight, want.longestStraight);
+    EXPECT_EQ(got.longestPath, want.longestPath);
+    EXPECT_EQ(
+        got.isolated + got.deadEnds + got.straights + got.turns + got.junctions + got.crossroads,
+        got.passages);
+}
+
+// Checks one analysis of the maze `before` against the oracle: `after` is the grid as
+// the analysis left it, `solved` the same with the solution drawn.
+void checkAnalysis(const Oracle& maze, Openings openings, bool wantSolution, bool wantStatistics,
+                   const MazeAnalysis& analysis, const Rows& before, const Rows& after) {
+    const bool room = maze.ringPassages().size() > (maze.open({1, 1}) ? 1u : 0u);
+    if (openings == Openings::None || !room) {
+        EXPECT_EQ(analysis.noRoomForDoors, openings != Openings::None);
+        EXPECT_FALSE(analysis.entrance);
+        EXPECT_FALSE(analysis.exit);
+        EXPECT_TRUE(analysis.solution.empty());
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(analysis.statistics.has_value(),
+                  wantStatistics && (openings == Openings::None || room));
+        if (analysis.statistics) {
+            expectSameStatistics(*analysis.statistics, maze.statistics());
+            EXPECT_FALSE(analysis.statistics->solutionLength);
+        }
+        return;
+    }
+
+    ASSERT_FALSE(analysis.noRoomForDoors);
+    ASSERT_TRUE(analysis.entrance && analysis.exit);
+    const Cell entrance = cellOf(*analysis.entrance);
+    const Cell exit = cellOf(*analysis.exit);
+
+    // The doors are the only change to the grid.
+    const Oracle opened(after);
+    int changed = 0;
+    for (int y = 0; y < maze.height(); ++y) {
+        for (int x = 0; x < maze.width(); ++x) {
+            if (maze.at({x, y}) != opened.at({x, y})) {
+                ++changed;
+                EXPECT_TRUE((Cell{x, y} == entrance || Cell{x, y} == exit)) << x << ", " << y;
+                EXPECT_EQ(opened.at({x, y}), '.');
+            }
+        }
+    }
+    EXPECT_EQ(changed, 2);
+
+    const Cell in = innerCell(maze, entrance);
+    const Cell out = innerCell(maze, exit);
+    ASSERT_TRUE(maze.inRing(in) && maze.open(in));
+    ASSERT_TRUE(maze.inRing(out) && maze.open(out));
+    const int steps = maze.distance(in, out);
+    if (openings == Openings::Corners) {
+        EXPECT_EQ(entrance, (Cell{0, 1}));
+        EXPECT_EQ(exit, cornersExit(maze));
+    } else {
+        EXPECT_EQ(entrance, sideDoor(maze, in));
+        EXPECT_EQ(exit, sideDoor(maze, out));
+        EXPECT_TRUE(in.y < out.y || (in.y == out.y && in.x < out.x)) << "entrance first";
+        EXPECT_EQ(steps, maze.farthestRingSteps());
+    }
+
+    if (wantStatistics) {
+        ASSERT_TRUE(analysis.statistics);
+        expectSameStatistics(*analysis.statistics, maze.statistics());
+        EXPECT_EQ(analysis.statistics->solutionLength, std::uint64_t(steps + 3));
+    } else {
+        EXPECT_FALSE(analysis.statistics);
+    }
+
+    if (!wantSolution) {
+        EXPECT_TRUE(analysis.solution.empty());
+        return;
+    }
+    // The path: on passages, the two doors and, between their ring cells, a way through
+    // the maze as long as the search says and no longer. (Two doors may touch, so the
+    // way is searched among the marked cells off the border.)
+    const Oracle solved(solvedText(after, analysis));
+    std::vector<Cell> path;
+    for (Cell c : solved.passages()) {
+        if (solved.at(c) == '+') {
+            path.push_back(c);
+            EXPECT_EQ(opened.at(c), '.');
+        }
+    }
+    EXPECT_EQ(path.size(), static_cast<std::size_t>(steps + 3));
+    EXPECT_EQ(analysis.solution.count(), path.size());
+    EXPECT_EQ(solved.at(entrance), '+');
+    EXPECT_EQ(solved.at(exit), '+');
+    Rows pathOnly(static_cast<std::size_t>(maze.height()),
+                  std::string(static_cast<std::size_t>(maze.width()), '#'));
+    for (Cell c : path) {
+        if (!(c == entrance || c == exit))
+            pathOnly[static_cast<std::size_t>(c.y)][static_cast<std::size_t>(c.x)] = '.';
+    }
+    const Oracle along(pathOnly);
+    EXPECT_EQ(along.distance(in, out), steps) << "the marked cells do not join the doors";
+}
+
+struct Shape {
+    const char* length;
+    const char* width;
+    const char* continuePercent = "50";
+    const char* sameDirection = "30";
+    const char* attempts = "10";
+};
+
+// Grown mazes of many shapes, both modes, several seeds, every way of asking, each
+// against the oracle; the large maze (read by rows) and the text grid (read by cells)
+// must agree.
+TEST(MazeAnalysis, AgreesWithABreadthFirstSearchOnGrownMazes) {
+    const Shape shapes[] = {
+        {"4", "4"},
+        {"5", "6"},
+        {"7", "7"},
+        {"3", "12"},
+        {"12", "3"},
+        {"8", "21"},
+        {"21", "8"},
+        {"25", "25"},
+        {"70", "9"},
+        {"9", "70"},
+        {"30", "30", "50", "90", "1"},
+        {"30", "20", "0", "0", "255"},
+        {"131", "5", "20", "95", "10"},
+        {"5", "131", "20", "95", "10"},
+    };
+    const struct {
+        Openings openings;
+        bool solution;
+        bool statistics;
+    } requests[] = {
+        {Openings::None, false, true},    {Openings::Corners, false, false},
+        {Openings::Corners, true, false}, {Openings::Corners, false, true},
+        {Openings::Corners, true, true},  {Openings::Longest, false, false},
+        {Openings::Longest, true, false}, {Openings::Longest, false, true},
+        {Openings::Longest, true, true},
+    };
+    for (const Shape& shape : shapes) {
+        for (bool randomMode : {false, true}) {
+            for (std::uint32_t seed : {1u, 2u, 77u, 4000000000u}) {
+                const SettingsTexts texts{shape.length, shape.width, shape.continuePercent,
+                                          shape.sameDirection, shape.attempts};
+                auto grow = [&] {
+                    LargeMaze maze;
+                    maze.RandomCurrentMode = randomMode;
+                    maze.applySettings(texts);
+                    maze.generate(seed);
+                    return maze;
+                };
+                const Rows before = textOf(grow());
+                ASSERT_EQ(testing::structureFault(before), "");
+                const Oracle oracle(before);
+                for (const auto& request : requests) {
+                    SCOPED_TRACE(std::string(shape.length) + " x " + shape.width +
+                                 (randomMode ? " random" : " last") + " seed " +
+                                 std::to_string(seed) + " " +
+                                 std::string(openingsName(request.openings)) +
+                                 (request.solution ? " solution" : "") +
+                                 (request.statistics ? " statistics" : ""));
+                    LargeMaze large = grow();
+                    const MazeAnalysis analysis =
+                        analyseMaze(large, request.openings, request.solution, request.statistics);
+                    const Rows after = textOf(large);
+                    checkAnalysis(oracle, request.openings, request.solution, request.statistics,
+                                  analysis, before, after);
+
+                    TextGrid small(before);
+                    const MazeAnalysis again =
+                        analyseMaze(small, request.openings, request.solution, request.statistics);
+                    EXPECT_EQ(small.text(), after);
+                    EXPECT_EQ(solvedText(small.text(), again), solvedText(after, analysis));
+                    EXPECT_EQ(again.entrance, analysis.entrance);
+                    EXPECT_EQ(again.exit, analysis.exit);
+                }
+            }
+        }
+    }
+}
+
+// A 7 x 7 maze checked by hand. Its longest path, (5, 2) to (5, 4), is also its longest
+// ring path, so both doors are on the right; the corners exit is beside (5, 5).
+TEST(MazeAnalysis, SolvesAHandCheckedMaze) {
+    const Rows maze = {
+        "#######", "#.#...#", "#.#.#.#", "#...###", "###.#.#", "#.....#", "#######",
+    };
+    const struct {
+        Openings openings;
+        Door entrance;
+        Door exit;
+        Rows solved;
+        std::uint64_t solutionLength;
+    } cases[] = {
+        {Openings::Corners,
+         {0, 1},
+         {6, 5},
+         {
+             "#######",
+             "++#...#",
+             "#+#.#.#",
+             "#+++###",
+             "###+#.#",
+             "#..++++",
+             "#######",
+         },
+         11},
+        {Openings::Longest,
+         {6, 2},
+         {6, 4},
+         {
+             "#######",
+             "#.#+++#",
+             "#.#+#++",
+             "#..+###",
+             "###+#++",
+             "#..+++#",
+             "#######",
+         },
+         13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(openingsName(c.openings));
+        TextGrid grid(maze);
+        const MazeAnalysis analysis = analyseMaze(grid, c.openings, true, true);
+        EXPECT_EQ(analysis.entrance, c.entrance);
+        EXPECT_EQ(analysis.exit, c.exit);
+        EXPECT_EQ(solvedText(grid.text(), analysis), c.solved);
+        ASSERT_TRUE(analysis.statistics);
+        const MazeStatistics& s = *analysis.statistics;
+        EXPECT_EQ(s.passages, 17u);
+        EXPECT_EQ(s.isolated, 0u);
+        EXPECT_EQ(s.deadEnds, 4u);
+        EXPECT_EQ(s.straights, 7u);
+        EXPECT_EQ(s.turns, 4u);
+        EXPECT_EQ(s.junctions, 2u);
+        EXPECT_EQ(s.crossroads, 0u);
+        EXPECT_EQ(s.longestStraight, 5u);
+        EXPECT_EQ(s.longestPath, 11u);
+        EXPECT_EQ(s.solutionLength, c.solutionLength);
+    }
+}
+
+// Hand-made trees for the corners exit's later choices and for straight runs that
+// cross the 64-cell words of a row.
+TEST(MazeAnalysis, PlacesTheCornersExitByItsRuleOfLines) {
+    const struct {
+        const char* what;
+        Rows maze;
+        Door exit;
+    } cases[] = {
+        {"last inner column, lowest passage",
+         {"#######", "#.....#", "#.#.#.#", "#.#.#.#", "#.#.###", "#######"},
+         {6, 3}},
+        {"last inner row when that column is empty",
+         {"#######", "#....##", "#.##.##", "#.##.##", "#.#..##", "#######"},
+         {4, 5}},
+        {"column 1 when both are empty",
+         {"#######", "#....##", "#.#####", "#######", "#######", "#######"},
+         {0, 2}},
+        {"row 1 last of all",
+         {"#######", "#....##", "#######", "#######", "#######", "#######"},
+         {4, 0}},
+        {"three columns: a corridor down column 1 leaves on the right",
+         {"###", "#.#", "#.#", "#.#", "###"},
+         {2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextGrid grid(c.maze);
+        const MazeAnalysis analysis = analyseMaze(grid, Openings::Corners, true, false);
+        EXPECT_EQ(analysis.entrance, (Door{0, 1}));
+        EXPECT_EQ(analysis.exit, c.exit);
+        checkAnalysis(Oracle(c.maze), Openings::Corners, true, false, analysis, c.maze,
+                      grid.text());
+    }
+}
+
+TEST(MazeAnalysis, MeasuresStraightRunsAcrossWords) {
+    // A 138-cell corridor along row 1, and the same down column 1: both ends are in the
+    // ring, a row of bits holds more than two words, and one word is all passage.
+    Rows wide(3, std::string(140, '#'));
+    wide[1].replace(1, 138, std::string(138, '.'));
+    Rows tall(140, "###");
+    for (std::size_t y = 1; y <= 138; ++y)
+        tall[y] = "#.#";
+    for (const Rows& maze : {wide, tall}) {
+        TextGrid grid(maze);
+        const MazeAnalysis analysis = analyseMaze(grid, Openings::Longest, true, true);
+        ASSERT_TRUE(analysis.statistics);
+        EXPECT_EQ(analysis.statistics->longestStraight, 138u);
+        EXPECT_EQ(analysis.statistics->longestPath, 138u);
+        EXPECT_EQ(analysis.statistics->straights, 136u);
+        EXPECT_EQ(analysis.statistics->solutionLength, 140u);
+        EXPECT_EQ(analysis.entrance, (Door{0, 1}));
+        checkAnalysis(Oracle(maze), Openings::Longest, true, true, analysis, maze, grid.text());
+    }
+}
+
+// No passage in the ring but the start cell: no exit, and the grid is left alone.
+TEST(MazeAnalysis, ReportsNoRoomForDoors) {
+    for (const Shape& shape : {Shape{"1", "1"}, Shape{"1", "9"}, Shape{"2", "2"}, Shape{"2", "40"},
+                               Shape{"40", "2"}, Shape{"3", "3"}}) {
+        for (Openings openings : {Openings::Corners, Openings::Longest}) {
+            SCOPED_TRACE(std::string(shape.length) + " x " + shape.width + " " +
+                         std::string(openingsName(openings)));
+            LargeMaze maze;
+            maze.applySettings({shape.length, shape.width});
+            maze.generate(5);
+            const Rows before = textOf(maze);
+            const MazeAnalysis analysis = analyseMaze(maze, openings, true, true);
+            EXPECT_TRUE(analysis.noRoomForDoors);
+            EXPECT_FALSE(analysis.entrance);
+            EXPECT_FALSE(analysis.statistics);
+            EXPECT_TRUE(analysis.solution.empty());
+            EXPECT_EQ(textOf(maze), before);
+        }
+    }
+    // Larger areas whose ring holds only the start cell: a grower that gave up at once,
+    // and three columns whose corridor never left the start.
+    for (const Rows& maze : {Rows{"######", "#.####", "######", "######", "######"},
+                             Rows{"###", "#.#", "###", "###", "###"}}) {
+        TextGrid grid(maze);
+        EXPECT_TRUE(analyseMaze(grid, Openings::Longest, false, false).noRoomForDoors);
+        EXPECT_EQ(grid.text(), maze);
+    }
+}
+
+TEST(MazeAnalysis, RefusesGridsItCannotTakeAndSolutionsWithoutDoors) {
+    const struct {
+        Rows maze;
+        Openings openings;
+        bool solution;
+        const char* message;
+    } cases[] = {
+        {{"#####", "#...#", "#.#.#", "#...#", "#####"},
+         Openings::Longest,
+         false,
+         "the passages of the maze close a loop"},
+        {{"######", "#.##.#", "#.##.#", "######"},
+         Openings::None,
+         false,
+         "the passages of the maze are not all joined to (1, 1)"},
+        {{"#####", "..###", "#.###", "#####"},
+         Openings::None,
+         false,
+         "the maze has a passage on its border at (0, 1)"},
+        {{"#####", "##..#", "###.#", "#####"},
+         Openings::None,
+         false,
+         "the maze has passages but its start cell (1, 1) is a wall"},
+        {{"#####", "#...#", "#####"},
+         Openings::None,
+         true,
+         "a solution needs doors: choose corners or longest openings"},
+        {{std::string(65536, '#')}, Openings::None, false, "a maze side must be 1 to 65535 cells"},
+    };
+    for (const auto& c : cases) {
+        TextGrid grid(c.maze);
+        try {
+            analyseMaze(grid, c.openings, c.solution, true);
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+        EXPECT_EQ(grid.text(), c.maze);
+    }
+}
+
+TEST(MazeAnalysis, NamesItsOpeningsAndStatistics) {
+    for (Openings openings : {Openings::None, Openings::Corners, Openings::Longest})
+        EXPECT_EQ(openingsFromName(openingsName(openings)), openings);
+    EXPECT_EQ(openingsName(Openings::Longest), "longest");
+    EXPECT_FALSE(openingsFromName("Corners"));
+
+    MazeStatistics s{7, 6, 5, 4, 3, 2, 1, 8, 9, 10, 11, std::nullopt};
+    std::vector<std::pair<std::string, std::uint64_t>> fields;
+    for (const auto& field : statisticsFields(s))
+        fields.emplace_back(field.name, field.value);
+    const std::vector<std::pair<std::string, std::uint64_t>> expected = {
+        {"columns", 7},       {"rows", 6},
+        {"passages", 5},      {"isolated", 4},
+        {"dead_ends", 3},     {"straights", 2},
+        {"turns", 1},         {"junctions", 8},
+        {"crossroads", 9},    {"longest_straight", 10},
+        {"longest_path", 11},
+    };
+    EXPECT_EQ(fields, expected);
+    s.solutionLength = 12;
+    EXPECT_EQ(statisticsFields(s).back().name, "solution_length");
+    EXPECT_EQ(statisticsFields(s).back().value, 12u);
+}
+
+}  // namespace
+}  // namespace maze
