@@ -6,6 +6,7 @@
 
 #include "maze/generate.h"
 #include "maze/large_maze.h"
+#include "maze/maze_analysis.h"
 #include "picture/maze_picture.h"
 #include "support/window_layout.h"
 
@@ -56,16 +57,6 @@ BENCHMARK(BM_LargeMaze)
     ->Args({4096, 1})
     ->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-BENCHMARK_MAIN();
-
-// The analysis of a finished maze alone, next to BM_LargeMaze's generation of the same
-// maze: longest openings, the solution and the statistics, on a square large maze in
-// last mode with the default settings; range(0) is the side.
-#include "maze/maze_analysis.h"
-
-namespace {
 
 // The maze as the analysis reads it, with its doors left uncut, so that every pass
 // analyses the same grid.
@@ -84,9 +75,10 @@ class UncutMaze {
 
 void BM_LargeMazeAnalysis(benchmark::State& state) {
     const std::string side = std::to_string(state.range(0));
+    maze::GrowSettings settings;
+    maze::convertSettings(settings, {side, side}, maze::LargeMaze::kSizeRule);
     auto grown = std::make_unique<maze::LargeMaze>();
-    grown->applySettings({side, side});
-    grown->generate(1);
+    grown->generate(settings, 1);
     UncutMaze maze(*grown);
     for (auto _ : state) {
         const maze::MazeAnalysis analysis =
@@ -105,3 +97,5 @@ BENCHMARK(BM_LargeMazeAnalysis)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -407,10 +407,11 @@ TEST(MazeAnalysis, AgreesWithABreadthFirstSearchOnGrownMazes) {
                 const SettingsTexts texts{shape.length, shape.width, shape.continuePercent,
                                           shape.sameDirection, shape.attempts};
                 auto grow = [&] {
+                    GrowSettings settings;
+                    settings.randomCurrentMode = randomMode;
+                    convertSettings(settings, texts, LargeMaze::kSizeRule);
                     LargeMaze maze;
-                    maze.RandomCurrentMode = randomMode;
-                    maze.applySettings(texts);
-                    maze.generate(seed);
+                    maze.generate(settings, seed);
                     return maze;
                 };
                 const Rows before = textOf(grow());
@@ -568,9 +569,10 @@ TEST(MazeAnalysis, ReportsNoRoomForDoors) {
         for (Openings openings : {Openings::Corners, Openings::Longest}) {
             SCOPED_TRACE(std::string(shape.length) + " x " + shape.width + " " +
                          std::string(openingsName(openings)));
+            GrowSettings settings;
+            convertSettings(settings, {shape.length, shape.width}, LargeMaze::kSizeRule);
             LargeMaze maze;
-            maze.applySettings({shape.length, shape.width});
-            maze.generate(5);
+            maze.generate(settings, 5);
             const Rows before = textOf(maze);
             const MazeAnalysis analysis = analyseMaze(maze, openings, true, true);
             EXPECT_TRUE(analysis.noRoomForDoors);
