@@ -57,7 +57,6 @@ BENCHMARK(BM_LargeMaze)
     ->Args({4096, 1})
     ->Unit(benchmark::kMillisecond);
 
-
 // The maze as the analysis reads it, with its doors left uncut, so that every pass
 // analyses the same grid.
 class UncutMaze {

@@ -102,9 +102,10 @@ class HelpFormatter : public CLI::Formatter {
 struct Parser {
     CLI::App app;
     maze::SettingsTexts texts;
-    std::string mode, seed, direction, format, output, cellSize;
+    std::string mode, seed, direction, format, output, cellSize, openings, statistics;
     bool help = false;
     bool version = false;
+    bool solution = false;
     std::vector<CLI::Option*> valued;
 
     Parser() : app(kDescription, "mazegen-cli") {
@@ -149,6 +150,15 @@ struct Parser {
               "Pixels per cell in a PNG, " + std::to_string(kMinCellSize) + " to " +
                   std::to_string(kMaxCellSize) + ". Default: " + std::to_string(kDefaultCellSize) +
                   ".");
+        value("--openings", openings, "WHERE",
+              "Doors in the outer wall: none, corners (left of the start cell, and far right "
+              "or at the bottom) or longest (the two farthest apart). Default: none.");
+        app.add_flag("--solution", solution,
+                     "Draws the path from door to door: '+' in text, red in a picture. Without "
+                     "--openings the doors are at the corners.");
+        value("--stats", statistics, "FILE",
+              "Writes the maze's statistics to FILE as one JSON object (- for standard "
+              "output, when the maze goes to a file).");
     }
 
     void value(const std::string& names, std::string& target, const std::string& type,
@@ -336,6 +346,25 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                                     std::to_string(kMaxCellSize)));
         }
         options.cellSize = static_cast<int>(*value);
+    }
+    if (given("--openings")) {
+        const auto value = maze::openingsFromName(p.openings);
+        if (!value)
+            return fail(invalid("--openings", p.openings, "none, corners or longest"));
+        options.openings = *value;
+    }
+    options.solution = p.solution;
+    if (options.solution && options.openings == maze::Openings::None)
+        options.openings = maze::Openings::Corners;
+    if (given("--stats")) {
+        if (p.statistics.empty())
+            return fail(invalid("--stats", p.statistics, "a file name; use - for standard output"));
+        if (p.statistics == "-" && options.output.empty()) {
+            return fail(
+                "--stats -: standard output already takes the maze; give the maze a file with "
+                "-o");
+        }
+        options.statistics = p.statistics;
     }
     return result;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "maze/direction.h"
+#include "maze/maze_analysis.h"
 #include "maze/settings.h"
 
 namespace cli {
@@ -30,6 +31,12 @@ struct ToolOptions {
     // Empty: standard output (also for "-").
     std::string output;
     int cellSize = kDefaultCellSize;
+    // Doors in the outer wall; --solution without --openings gives corners.
+    maze::Openings openings = maze::Openings::None;
+    // Draw the path from door to door.
+    bool solution = false;
+    // Where the statistics go: empty for none, "-" for standard output.
+    std::string statistics;
 };
 
 struct CommandLine {
@@ -46,7 +53,8 @@ struct CommandLine {
 // space or after '=' (also when it starts with '-'); a later value of an option replaces
 // an earlier one. An unknown option (with the nearest known one suggested when one is
 // near), a missing value, an argument that is no option, an empty --output or a wrong
-// value of --mode, --seed, --direction, --format or --cell-size is a usage error. The
+// value of --mode, --seed, --direction, --format, --cell-size or --openings is a usage
+// error, and so are statistics on standard output when the maze goes there too. The
 // settings texts are taken as they are, whatever they hold.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 

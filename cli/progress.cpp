@@ -47,6 +47,19 @@ void ProgressLine::growing(std::uint64_t carved) {
     show(line);
 }
 
+void ProgressLine::solving() {
+    // Shown whenever a line has been shown already, however recently: the phase changes.
+    if (!enabled_)
+        return;
+    now_ = clock_();
+    if (now_ < kQuietSeconds)
+        return;
+    shownAt_ = now_;
+    char line[64];
+    std::snprintf(line, sizeof line, "mazegen-cli: solving, %.1f s", now_);
+    show(line);
+}
+
 void ProgressLine::writing(std::uint64_t rowsDone, std::uint64_t rows) {
     if (enabled_ && writingSince_ < 0.0)
         writingSince_ = clock_();

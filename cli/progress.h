@@ -10,6 +10,7 @@ namespace cli {
 // Shows on `out` (standard error) what a run that has taken more than a second is doing,
 // rewriting one line in place a few times a second:
 //   mazegen-cli: growing, 52428800 cells carved, 21.3 M/s, 2.5 s
+//   mazegen-cli: solving, 6.0 s
 //   mazegen-cli: writing [#####-----]  52%, row 8520 of 16384, 4.1 s, 3.8 s left
 // A maze's cell count is not known before it is grown, so growing shows no share; the
 // rows to write are known, so writing shows its share and, once it has one, an estimate
@@ -23,6 +24,8 @@ class ProgressLine {
     ProgressLine(std::ostream& out, bool enabled, Clock clock = steadyClock());
 
     void growing(std::uint64_t carved);
+    // Finding the doors, the solution and the statistics, which tells nothing on the way.
+    void solving();
     void writing(std::uint64_t rowsDone, std::uint64_t rows);
     // Ends the line, if one was shown.
     void done();

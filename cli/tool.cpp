@@ -11,8 +11,10 @@
 #include "cli/output_file.h"
 #include "cli/progress.h"
 #include "formats/png_format.h"
+#include "formats/statistics_json.h"
 #include "formats/text_format.h"
 #include "maze/large_maze.h"
+#include "maze/maze_analysis.h"
 #include "maze/reference_random.h"
 #include "mazegen_version.h"
 
@@ -21,16 +23,41 @@ namespace {
 
 constexpr std::string_view kProgram = "mazegen-cli: ";
 
+// The finished maze with its doors, and its solution drawn over it when there is one.
 class MazeRows final : public formats::RowSource {
   public:
-    explicit MazeRows(const maze::LargeMaze& maze) : maze_(maze) {}
+    MazeRows(const maze::LargeMaze& maze, const maze::CellMarks& solution)
+        : maze_(maze), solution_(solution) {}
     std::uint32_t columns() const override { return maze_.columns(); }
     std::uint32_t rows() const override { return maze_.rows(); }
-    void readRow(std::uint32_t y, char* cells) const override { maze_.rowText(y, cells); }
+    void readRow(std::uint32_t y, char* cells) const override {
+        maze_.rowText(y, cells);
+        solution_.overlayRow(y, cells, formats::kPathCell);
+    }
 
   private:
     const maze::LargeMaze& maze_;
+    const maze::CellMarks& solution_;
 };
+
+// The statistics file: the counts, then how to make the maze again.
+std::string statisticsOf(const maze::MazeStatistics& statistics, const ToolOptions& options,
+                         std::uint32_t seed) {
+    std::vector<std::pair<std::string_view, std::uint64_t>> numbers;
+    for (const maze::StatisticsField& field : maze::statisticsFields(statistics))
+        numbers.emplace_back(field.name, field.value);
+    numbers.emplace_back("seed", seed);
+    const maze::SettingsTexts& texts = options.texts;
+    return formats::statisticsJson(
+        numbers, {{"length", texts.length},
+                  {"width", texts.width},
+                  {"continue", texts.continuePercent},
+                  {"same_direction", texts.sameDirectionPercent},
+                  {"attempts", texts.attemptLimit},
+                  {"mode", options.randomMode ? "random" : "last"},
+                  {"direction", std::string(maze::directionName(options.direction))},
+                  {"openings", std::string(maze::openingsName(options.openings))}});
+}
 
 formats::Metadata metadataOf(const ToolOptions& options, std::uint32_t seed,
                              maze::Direction endDirection) {
@@ -106,17 +133,29 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
         sink = std::move(opened.sink);
         failure = std::move(opened.failure);
     }
-    auto reportWriteFailure = [&](const std::string& reason) {
+    auto reportFailure = [&](const std::string& path, const std::string& reason) {
         err << kProgram << "cannot write ";
-        if (toStandardOutput)
+        if (path.empty() || path == "-")
             err << "standard output";
         else
-            err << '\'' << options.output << '\'';
+            err << '\'' << path << '\'';
         err << ": " << reason << '\n' << std::flush;
         return kExitWriteFailed;
     };
+    auto reportWriteFailure = [&](const std::string& reason) {
+        return reportFailure(options.output, reason);
+    };
     if (!sink)
         return reportWriteFailure(failure);
+    std::unique_ptr<OutputSink> statisticsSink;
+    if (options.statistics == "-") {
+        statisticsSink = descriptorSink(streams.out);
+    } else if (!options.statistics.empty()) {
+        OpenedSink opened = fileSink(options.statistics);
+        if (!opened.sink)
+            return reportFailure(options.statistics, opened.failure);
+        statisticsSink = std::move(opened.sink);
+    }
 
     const std::uint32_t seed = options.seed.value_or(maze::ReferenceRandom::clockSeed());
     if (!options.seed)
@@ -127,9 +166,15 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
     maze::RunState start;
     start.direction = options.direction;
     maze::RunState end;
+    maze::MazeAnalysis analysis;
     try {
         end = maze.generate(settings, seed, start,
                             [&progress](std::uint64_t carved) { progress.growing(carved); });
+        if (options.openings != maze::Openings::None || statisticsSink) {
+            progress.solving();
+            analysis = maze::analyseMaze(maze, options.openings, options.solution,
+                                         statisticsSink != nullptr);
+        }
     } catch (const std::bad_alloc&) {
         progress.done();
         err << kProgram << "not enough memory for a " << settings.lastColumn + 1 << " x "
@@ -138,7 +183,15 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
         return kExitWriteFailed;
     }
 
-    const MazeRows rows(maze);
+    if (analysis.noRoomForDoors) {
+        progress.done();
+        err << kProgram << "--openings: no room for doors: no passage but the start cell lies "
+            << "just inside the border\n"
+            << std::flush;
+        return kExitBadInput;
+    }
+
+    const MazeRows rows(maze, analysis.solution);
     progress.writing(0, rows.rows());
     const formats::RowProgress wrote = [&progress, &rows](std::uint32_t done) {
         progress.writing(done, rows.rows());
@@ -147,6 +200,7 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
     if (format == OutputFormat::Png) {
         formats::PngStyle style;
         style.cellSize = options.cellSize;
+        style.drawsPath = options.solution;
         writeFailure =
             formats::writePng(rows, style, metadataOf(options, seed, end.direction), *sink, wrote);
     } else {
@@ -157,6 +211,14 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
     progress.done();
     if (writeFailure)
         return reportWriteFailure(*writeFailure);
+    if (statisticsSink) {
+        std::optional<std::string> statisticsFailure =
+            statisticsSink->write(statisticsOf(*analysis.statistics, options, seed));
+        if (!statisticsFailure)
+            statisticsFailure = statisticsSink->finish();
+        if (statisticsFailure)
+            return reportFailure(options.statistics, *statisticsFailure);
+    }
     return kExitDone;
 }
 

@@ -4,7 +4,8 @@
 #     any process here), run in turns, median of many runs;
 #   - PNG memory: peak memory of a picture against the text of the same maze;
 #   - large mazes: median wall time of 5 runs and the peak memory of the slowest run,
-#     text output to /dev/null, in both modes.
+#     text output to /dev/null, in both modes, and in last mode once more solved: the
+#     longest doors, the solution drawn and the statistics written.
 #
 #   scripts/bench-cli.sh [build folder] [sides...]
 #
@@ -57,12 +58,15 @@ echo
 
 printf '%-8s %-7s %10s %12s %14s\n' side mode "median s" "peak MiB" "bytes/cell"
 for side in "${sides[@]}"; do
-    for mode in last random; do
+    for mode in last random solved; do
+        extra=()
+        [[ $mode == solved ]] && extra=(--openings longest --solution --stats /dev/null)
         times=()
         peak=0
         for ((run = 1; run <= runs; run++)); do
             stats=$( { /usr/bin/time -f '%e %M' "$tool" --length "$side" --width "$side" \
-                --mode "$mode" --seed "$run" --format text >/dev/null; } 2>&1 | tail -n 1)
+                --mode "${mode/solved/last}" --seed "$run" "${extra[@]}" \
+                --format text >/dev/null; } 2>&1 | tail -n 1)
             times+=("${stats% *}")
             kib=${stats#* }
             ((kib > peak)) && peak=$kib

@@ -11,6 +11,7 @@
 
 #include "maze/large_maze.h"
 #include "maze/maze_analysis.h"
+#include "maze/maze_model.h"
 #include "support/maze_checks.h"
 
 namespace maze {
@@ -36,6 +37,7 @@ class TextGrid {
 
 static_assert(FinishedMazeGrid<TextGrid>);
 static_assert(FinishedMazeGrid<LargeMaze>);
+static_assert(FinishedMazeGrid<MazeModel>);
 
 Rows textOf(const LargeMaze& maze) {
     Rows rows(maze.rows(), std::string(maze.columns(), '?'));

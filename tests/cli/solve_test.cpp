@@ -1,0 +1,182 @@
+// mazegen-cli's doors, solution and statistics: what the tool writes is the engine's
+// analysis of the same maze, in text, in a picture and as JSON, and its refusals.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "maze/large_maze.h"
+#include "maze/maze_analysis.h"
+#include "support/maze_checks.h"
+#include "tool_process.h"
+
+namespace cli::testing {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+struct Analysed {
+    Rows rows;  // with doors and, when asked, the solution
+    maze::MazeAnalysis analysis;
+};
+
+Analysed engineAnalysis(const maze::SettingsTexts& texts, bool randomMode, std::uint32_t seed,
+                        maze::Openings openings, bool solution) {
+    maze::GrowSettings settings;
+    settings.randomCurrentMode = randomMode;
+    maze::convertSettings(settings, texts, maze::LargeMaze::kSizeRule);
+    maze::LargeMaze maze;
+    maze.generate(settings, seed);
+    Analysed result;
+    result.analysis = maze::analyseMaze(maze, openings, solution, true);
+    result.rows = maze::testing::gridRows(maze);
+    for (std::uint32_t y = 0; y < result.rows.size(); ++y)
+        result.analysis.solution.overlayRow(y, result.rows[y].data());
+    return result;
+}
+
+Rows rowsOf(const QByteArray& text) {
+    Rows rows;
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.isEmpty())
+            rows.push_back(line.toStdString());
+    }
+    return rows;
+}
+
+TEST(ToolSolution, IsTheEnginesAnalysisOfTheSameMaze) {
+    const struct {
+        const char* length;
+        const char* width;
+        bool randomMode;
+        QStringList options;
+        maze::Openings openings;
+        bool solution;
+    } cases[] = {
+        {"21", "11", false, {"--solution"}, maze::Openings::Corners, true},
+        {"21", "11", true, {"--openings", "corners"}, maze::Openings::Corners, false},
+        {"40", "25", false, {"--openings=longest", "--solution"}, maze::Openings::Longest, true},
+        {"3", "12", false, {"--openings", "longest"}, maze::Openings::Longest, false},
+        {"64", "9", true, {"--solution", "--openings", "longest"}, maze::Openings::Longest, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.length) + " x " + c.width + " " +
+                     c.options.join(' ').toStdString());
+        const Analysed expected =
+            engineAnalysis({c.length, c.width}, c.randomMode, 12, c.openings, c.solution);
+        ASSERT_FALSE(expected.analysis.noRoomForDoors);
+        const ToolRun run = runTool(QStringList{"--length", c.length, "--width", c.width, "--mode",
+                                                c.randomMode ? "random" : "last", "-s", "12"}
+                                    << c.options);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(rowsOf(run.out), expected.rows);
+    }
+}
+
+// The path is a third palette colour, red unless told otherwise, in a 2-bit picture.
+TEST(ToolSolution, IsRedInAPicture) {
+    const Analysed expected = engineAnalysis({"30", "20"}, false, 4, maze::Openings::Corners, true);
+    const ToolRun run = runTool({"--length", "30", "--width", "20", "-s", "4", "--solution", "-f",
+                                 "png", "--cell-size", "2"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QImage image = QImage::fromData(run.out, "PNG");
+    ASSERT_EQ(image.size(), QSize(60, 40));
+    EXPECT_EQ(image.colorCount(), 3);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            const char cell =
+                expected.rows[static_cast<std::size_t>(y / 2)][static_cast<std::size_t>(x / 2)];
+            const QRgb colour = cell == '#'   ? qRgb(0, 0, 255)
+                                : cell == '+' ? qRgb(255, 0, 0)
+                                              : qRgb(255, 255, 255);
+            ASSERT_EQ(image.pixel(x, y), colour) << x << ", " << y;
+        }
+    }
+}
+
+TEST(ToolStatistics, AreTheEnginesCountsWithTheSettingsAndSeed) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("stats.json");
+    const ToolRun run =
+        runTool({"--length", "$30", "--width", "33", "--attempts", "0x0C", "--mode", "random", "-s",
+                 "9", "--openings", "longest", "--stats", path, "-o", folder.filePath("maze.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray json = file.readAll();
+    EXPECT_TRUE(json.endsWith("}\n"));
+    EXPECT_EQ(json.count('\n'), 1) << "one object on one line";
+    const QJsonObject object = QJsonDocument::fromJson(json).object();
+
+    const Analysed expected =
+        engineAnalysis({"$30", "33", "50", "30", "0x0C"}, true, 9, maze::Openings::Longest, false);
+    QStringList keys;
+    for (const maze::StatisticsField& field :
+         maze::statisticsFields(*expected.analysis.statistics)) {
+        const QString key =
+            QString::fromUtf8(field.name.data(), static_cast<qsizetype>(field.name.size()));
+        keys << key;
+        EXPECT_EQ(object.value(key).toInteger(-1), static_cast<qint64>(field.value)) << field.name;
+    }
+    keys << "seed"
+         << "length"
+         << "width"
+         << "continue"
+         << "same_direction"
+         << "attempts"
+         << "mode"
+         << "direction"
+         << "openings";
+    EXPECT_EQ(object.keys().size(), keys.size());
+    EXPECT_TRUE(keys.contains("solution_length"));
+    EXPECT_EQ(object.value("seed").toInteger(), 9);
+    EXPECT_EQ(object.value("length").toString(), "$30");
+    EXPECT_EQ(object.value("attempts").toString(), "0x0C");
+    EXPECT_EQ(object.value("mode").toString(), "random");
+    EXPECT_EQ(object.value("openings").toString(), "longest");
+
+    // On standard output, when the maze goes to a file.
+    const ToolRun toOutput =
+        runTool({"--length", "$30", "--width", "33", "--attempts", "0x0C", "--mode", "random", "-s",
+                 "9", "--openings", "longest", "--stats", "-", "-o", folder.filePath("again.txt")});
+    EXPECT_EQ(toOutput.out, json);
+}
+
+TEST(ToolSolution, IsRefusedWhereNoDoorFitsAndWritesNothing) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString maze = folder.filePath("maze.txt");
+    const QString stats = folder.filePath("stats.json");
+    writeOldFile(maze, "an older maze\n");
+    const auto before = folderContents(folder.path());
+    for (const QStringList& shape : {QStringList{"--length", "2", "--width", "30"},
+                                     QStringList{"--length", "3", "--width", "3"},
+                                     QStringList{"--length", "40", "--width", "1"}}) {
+        const ToolRun run = runTool(QStringList(shape) << "-s"
+                                                       << "1"
+                                                       << "--openings"
+                                                       << "longest"
+                                                       << "--stats" << stats << "-o" << maze);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.toStdString(),
+                  "mazegen-cli: --openings: no room for doors: no passage but the start cell "
+                  "lies just inside the border\n");
+        EXPECT_EQ(folderContents(folder.path()), before);
+    }
+}
+
+TEST(ToolStatistics, OnStandardOutputBesideTheMazeIsAUsageError) {
+    const ToolRun run = runTool({"--stats", "-"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.toStdString(),
+              "mazegen-cli: --stats -: standard output already takes the maze; give the maze a "
+              "file with -o\nTry 'mazegen-cli --help' for more information.\n");
+    EXPECT_EQ(run.out.toStdString(), "");
+}
+
+}  // namespace
+}  // namespace cli::testing
