@@ -139,8 +139,8 @@ struct Parser {
               "Seed of the random generator, 0 to 4294967295. Default: taken from the clock and "
               "printed on standard error as 'seed: N'.");
         value("--direction", direction, "DIRECTION",
-              "Corridor direction at the start of the run: none, up, down, left or right. "
-              "Default: none.");
+              "Corridor direction at the start of the run: none, up, down, left or right, or "
+              "its initial. Default: none.");
         value("-f,--format", format, "FORMAT",
               "text (one line per row, '#' wall, '.' passage) or png (walls blue, passages "
               "white). Default: from the output's name, else text.");
@@ -239,6 +239,19 @@ std::optional<std::uint64_t> plainNumber(const std::string& text, std::uint64_t 
     return value;
 }
 
+// A direction by its name or its initial (n, u, d, l, r), the form the window's re-run
+// line uses where it is short of room.
+std::optional<maze::Direction> directionOf(const std::string& text) {
+    if (text.size() != 1)
+        return maze::directionFromName(text);
+    for (const auto direction : {maze::Direction::None, maze::Direction::Up, maze::Direction::Down,
+                                 maze::Direction::Left, maze::Direction::Right}) {
+        if (maze::directionName(direction).front() == text.front())
+            return direction;
+    }
+    return std::nullopt;
+}
+
 std::string invalid(const std::string& option, const std::string& value,
                     const std::string& expected) {
     return option + ": '" + value + "' is not " + expected;
@@ -323,9 +336,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         options.seed = static_cast<std::uint32_t>(*value);
     }
     if (given("--direction")) {
-        const auto value = maze::directionFromName(p.direction);
-        if (!value)
-            return fail(invalid("--direction", p.direction, "none, up, down, left or right"));
+        const auto value = directionOf(p.direction);
+        if (!value) {
+            return fail(invalid("--direction", p.direction,
+                                "none, up, down, left or right, or its initial"));
+        }
         options.direction = *value;
     }
     if (given("--format")) {

@@ -11,6 +11,7 @@
 #include "cli/output_file.h"
 #include "cli/progress.h"
 #include "formats/png_format.h"
+#include "formats/recipe.h"
 #include "formats/statistics_json.h"
 #include "formats/text_format.h"
 #include "maze/large_maze.h"
@@ -61,19 +62,8 @@ std::string statisticsOf(const maze::MazeStatistics& statistics, const ToolOptio
 
 formats::Metadata metadataOf(const ToolOptions& options, std::uint32_t seed,
                              maze::Direction endDirection) {
-    const maze::SettingsTexts& texts = options.texts;
-    return {
-        {"Software", "mazegen-cli " MAZEGEN_VERSION},
-        {"length", texts.length},
-        {"width", texts.width},
-        {"continue", texts.continuePercent},
-        {"same-direction", texts.sameDirectionPercent},
-        {"attempts", texts.attemptLimit},
-        {"mode", options.randomMode ? "random" : "last"},
-        {"seed", std::to_string(seed)},
-        {"direction", std::string(maze::directionName(options.direction))},
-        {"end-direction", std::string(maze::directionName(endDirection))},
-    };
+    return formats::metadataOf({"mazegen-cli " MAZEGEN_VERSION, options.texts, options.randomMode,
+                                seed, options.direction, endDirection});
 }
 
 // Writes a text that --help or --version asked for.

@@ -1,11 +1,19 @@
 #include "ui/controls.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace ui {
 
-MazeView::MazeView(QWidget* parent) : QWidget(parent) {
+MazeView::MazeView(QWidget* parent)
+    : QWidget(parent), dragStarter_([this](QMimeData* carried) {
+          auto* drag = new QDrag(this);
+          drag->setMimeData(carried);
+          drag->exec(Qt::CopyAction);
+      }) {
     picture_.reserve();
     picture_.setShowNow([this] {
         // Once the picture exists it covers the whole control: nothing behind it
@@ -20,6 +28,27 @@ void MazeView::paintEvent(QPaintEvent*) {
         return;
     QPainter painter(this);
     painter.drawImage(0, 0, picture_.image());
+}
+
+void MazeView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        pressedAt_ = event->position().toPoint();
+    QWidget::mousePressEvent(event);
+}
+
+void MazeView::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressedAt_ || !(event->buttons() & Qt::LeftButton)) {
+        pressedAt_.reset();
+        return;
+    }
+    if ((event->position().toPoint() - *pressedAt_).manhattanLength() <
+        QApplication::startDragDistance())
+        return;
+    pressedAt_.reset();
+    if (!dragData_)
+        return;
+    if (QMimeData* carried = dragData_())
+        dragStarter_(carried);
 }
 
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, const QRect& geometry,

@@ -3,9 +3,12 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "picture/maze_picture.h"
@@ -16,20 +19,37 @@ namespace ui {
 // paints nothing, so the window's face colour shows through. A cleared picture is
 // painted on the screen at once, before clearPicture returns; any other change shows
 // with the next repaint, which the owner asks for with update().
+//
+// Pressing on the picture and moving drags the maze out: the owner says what a drag
+// carries.
 class MazeView : public QWidget {
     Q_OBJECT
 
   public:
+    // What a drag carries, made when the drag starts; nullptr when there is nothing to
+    // drag. The drag owns it.
+    using DragData = std::function<QMimeData*()>;
+    // Runs a drag of `data`; by default a QDrag that copies.
+    using DragStarter = std::function<void(QMimeData* carried)>;
+
     explicit MazeView(QWidget* parent);
 
     picture::MazePicture& picture() { return picture_; }
     const picture::MazePicture& picture() const { return picture_; }
 
+    void setDragData(DragData dragData) { dragData_ = std::move(dragData); }
+    void setDragStarter(DragStarter starter) { dragStarter_ = std::move(starter); }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
     picture::MazePicture picture_;
+    DragData dragData_;
+    DragStarter dragStarter_;
+    std::optional<QPoint> pressedAt_;
 };
 
 // A framed group of radio items, one per row, that behaves as one control: Tab stops

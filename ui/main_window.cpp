@@ -1,11 +1,15 @@
 #include "ui/main_window.h"
 
+#include <QFile>
 #include <QFontInfo>
+#include <QUrl>
+#include <utility>
 
 #include "maze/generate.h"
 #include "maze/reference_random.h"
 #include "mazegen_version.h"
 #include "ui/application.h"
+#include "ui/maze_export.h"
 
 namespace ui {
 
@@ -43,10 +47,16 @@ QFont windowFont() {
     return font;
 }
 
-QString rerunText(std::uint32_t seed, maze::Direction startDirection) {
-    return QStringLiteral("seed %1 %2")
+QString rerunText(std::uint32_t seed, maze::Direction startDirection,
+                  std::optional<WrappedSize> size) {
+    const QString direction = QLatin1String(maze::directionName(startDirection));
+    if (!size)
+        return QStringLiteral("seed %1 %2").arg(seed).arg(direction);
+    return QStringLiteral("%1x%2 %3 %4")
+        .arg(size->columns)
+        .arg(size->rows)
         .arg(seed)
-        .arg(QLatin1String(maze::directionName(startDirection)));
+        .arg(direction.front());
 }
 
 QString versionText() {
@@ -98,6 +108,17 @@ MainWindow::MainWindow(QWidget* parent)
     widthEdit_ = edit(this, "Edit5", text(defaults.width), 824, 64);
     rerunLabel_ = label(this, "Label6", versionText(), 920, 624, 118);
 
+    for (auto [edit, caption] : {std::pair{lengthEdit_, lengthLabel_},
+                                 {widthEdit_, widthLabel_},
+                                 {continueEdit_, continueLabel_},
+                                 {sameDirectionEdit_, sameDirectionLabel_},
+                                 {attemptsEdit_, attemptsLabel_}}) {
+        edit->setAccessibleName(caption->text());
+    }
+    mazeView_->setAccessibleName(QStringLiteral("Лабиринт"));
+    mazeView_->setAccessibleDescription(pictureDescription(false, 0, 0));
+    mazeView_->setDragData([this] { return dragData(); });
+
     // The first mode does not use the continue percentage.
     continueLabel_->setEnabled(false);
     continueEdit_->setEnabled(false);
@@ -116,12 +137,43 @@ void MainWindow::onGenerateClicked() {
         lengthEdit_->text().toStdString(), widthEdit_->text().toStdString(),
         continueEdit_->text().toStdString(), sameDirectionEdit_->text().toStdString(),
         attemptsEdit_->text().toStdString()};
+    shownRecipe_.reset();
+    mazeView_->setAccessibleDescription(pictureDescription(false, 0, 0));
     // The window system here never reports a smaller visible part of the window, so
     // the whole client area is cleared.
     const maze::PixelRect clientArea{0, 0, width(), height()};
     maze::generate(model_, texts, clientArea, mazeView_->picture(), seed);
     mazeView_->update();
-    rerunLabel_->setText(rerunText(seed, startDirection));
+
+    shownRecipe_ = formats::MazeRecipe{"mazegen " MAZEGEN_VERSION,
+                                       toolTexts(texts, model_),
+                                       model_.settings.randomCurrentMode,
+                                       seed,
+                                       startDirection,
+                                       model_.run.direction};
+    std::optional<WrappedSize> wrapped;
+    if (sizeWrapped(texts, model_))
+        wrapped = WrappedSize{model_.columns(), model_.rows()};
+    rerunLabel_->setText(rerunText(seed, startDirection, wrapped));
+    mazeView_->setAccessibleDescription(pictureDescription(true, model_.columns(), model_.rows()));
+}
+
+QMimeData* MainWindow::dragData() {
+    if (!shownRecipe_)
+        return nullptr;
+    const QByteArray png = mazePng(model_, *shownRecipe_);
+    if (png.isEmpty())
+        return nullptr;
+    auto* carried = new QMimeData;
+    carried->setData(QStringLiteral("image/png"), png);
+    if (!dragFolder_)
+        dragFolder_ = std::make_unique<QTemporaryDir>();
+    if (dragFolder_->isValid()) {
+        QFile file(dragFolder_->filePath(QStringLiteral("maze-%1.png").arg(shownRecipe_->seed)));
+        if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.flush())
+            carried->setUrls({QUrl::fromLocalFile(file.fileName())});
+    }
+    return carried;
 }
 
 void MainWindow::onModeChanged() {

@@ -3,12 +3,17 @@
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QString>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 
+#include "formats/recipe.h"
 #include "maze/direction.h"
 #include "maze/maze_model.h"
 #include "ui/controls.h"
@@ -22,9 +27,16 @@ QFont windowFont();
 
 // What the re-run label shows after a run: the seed and the direction at the start of
 // the run, which make the same maze again with `mazegen-cli --seed N --direction D`, in
-// the words --direction takes: "seed 305419896 up". The widest, "seed 4294967295 right",
-// fits the label.
-QString rerunText(std::uint32_t seed, maze::Direction startDirection);
+// the words --direction takes: "seed 305419896 up". Where a typed size wrapped, the
+// line starts with the cells the maze has, for --length and --width, in place of "seed",
+// and names the direction by its initial, which --direction takes too, so that the
+// widest, "128x128 4294967295 d", fits the label: "128x64 305419896 u".
+struct WrappedSize {
+    std::uint32_t columns;
+    std::uint32_t rows;
+};
+QString rerunText(std::uint32_t seed, maze::Direction startDirection,
+                  std::optional<WrappedSize> size = std::nullopt);
 
 // The program's name and version, the re-run label's text before the first run.
 QString versionText();
@@ -56,6 +68,9 @@ QString versionText();
 // as they stand, the seed from the seed source, and the whole client area as the
 // rectangle to clear. A text that does not convert, or a size that does not fit, ends
 // the run with the picture white and is shown by Application::showError.
+//
+// For screen readers, each edit box is named by its label, and the picture describes
+// the maze it shows.
 class MainWindow : public QWidget {
   public:
     using SeedSource = std::function<std::uint32_t()>;
@@ -70,12 +85,21 @@ class MainWindow : public QWidget {
     // The model the runs work on.
     const maze::MazeModel& model() const { return model_; }
 
+    // What dragging the picture out carries: the maze on show as a PNG file with its
+    // recipe, as image/png and as a file in a folder of the window's own (for file
+    // managers). nullptr when no maze is on show.
+    QMimeData* dragData();
+
   private:
     void onGenerateClicked();
     void onModeChanged();
 
     maze::MazeModel model_;
     SeedSource seedSource_;
+    // The recipe of the maze on show: empty before the first maze and after a failed run.
+    std::optional<formats::MazeRecipe> shownRecipe_;
+    // Holds the files that drags hand out, for the window's lifetime.
+    std::unique_ptr<QTemporaryDir> dragFolder_;
 
     MazeView* mazeView_;
     QLabel* lengthLabel_;

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Mode", {"--mode", "Random"}, "--mode: 'Random' is not last or random"},
         FailureCase{"Direction",
                     {"--direction", "north"},
-                    "--direction: 'north' is not none, up, down, left or right"},
+                    "--direction: 'north' is not none, up, down, left or right, or its initial"},
         FailureCase{"Format", {"-f", "jpeg"}, "--format: 'jpeg' is not text or png"},
         FailureCase{"SeedNegative", {"--seed=-1"}, "--seed: '-1' " + kSeedRange},
         FailureCase{"SeedTooLarge", {"-s", "4294967296"}, "--seed: '4294967296' " + kSeedRange},

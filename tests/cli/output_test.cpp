@@ -224,6 +224,18 @@ TEST(ToolVersion, IsTheProjectVersion) {
     }
 }
 
+// The window's re-run line names a direction by its initial where it is short of room.
+TEST(ToolDirection, TakesAnInitialForTheWord) {
+    for (const char* word : {"none", "up", "down", "left", "right"}) {
+        const QStringList settings = {"-s", "3", "--length", "30", "--width", "20"};
+        const ToolRun full = runTool(QStringList(settings) << "--direction" << word);
+        const ToolRun initial =
+            runTool(QStringList(settings) << "--direction" << QString(QChar::fromLatin1(word[0])));
+        EXPECT_EQ(initial.exitCode, 0) << word;
+        EXPECT_EQ(initial.out, full.out) << word;
+    }
+}
+
 // Without --format the output's name decides; an explicit --format wins.
 TEST(ToolFormat, FollowsTheOutputsNameUnlessGiven) {
     const struct {

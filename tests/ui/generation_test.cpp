@@ -107,8 +107,14 @@ TEST_F(WindowTest, TheRerunLabelTellsHowMazegenCliMakesTheSameMazeAgain) {
         {1, "40", "30", "70", "20", "3", 99u},
         {1, "$7F", "x40", "0", "99", "0", 4294967295u},
         {0, "5", "127", "+12", "0", "1", 0u},
+        {1, "384", "64", "50", "30", "10", 1234u},  // 384 wraps to 128 columns
+        {0, "70", "-191", "50", "30", "10", 77u},   // -191 wraps to 65 rows
+        {0, "$101", "300", "50", "30", "10", 8u},   // 257 and 300: 1 column, 44 rows
     };
-    const QRegularExpression pattern(QStringLiteral("^seed (\\d+) (none|up|down|left|right)$"));
+    // "seed N D", or "CxR N d" where a typed size wrapped, d the direction's initial: the
+    // README's rule makes the command from it.
+    const QRegularExpression pattern(
+        QStringLiteral("^(?:seed |(\\d+)x(\\d+) )(\\d+) (none|up|down|left|right|[nudlr])$"));
     int carriedDirections = 0;
     open();
     for (const auto& run : runs) {
@@ -127,8 +133,12 @@ TEST_F(WindowTest, TheRerunLabelTellsHowMazegenCliMakesTheSameMazeAgain) {
 
         const auto match = pattern.match(label("Label6")->text());
         ASSERT_TRUE(match.hasMatch()) << label("Label6")->text().toStdString();
-        EXPECT_EQ(match.captured(1).toStdString(), std::to_string(run.seed));
-        EXPECT_EQ(match.captured(2).toStdString(), maze::directionName(startDirection));
+        EXPECT_EQ(match.captured(3).toStdString(), std::to_string(run.seed));
+        const std::string direction(maze::directionName(startDirection));
+        const bool wrapped = !match.captured(1).isEmpty();
+        EXPECT_EQ(match.captured(4).toStdString(), wrapped ? direction.substr(0, 1) : direction);
+        EXPECT_EQ(wrapped, std::string(run.length) == "384" || std::string(run.width) == "-191" ||
+                               std::string(run.length) == "$101");
         carriedDirections += startDirection == maze::Direction::None ? 0 : 1;
 
         const int columns = static_cast<int>(form->model().columns());
@@ -137,9 +147,9 @@ TEST_F(WindowTest, TheRerunLabelTellsHowMazegenCliMakesTheSameMazeAgain) {
         ASSERT_EQ(reading.fault, "");
         const auto fromCli = cliMaze({
             QStringLiteral("--length"),
-            QString::fromUtf8(run.length),
+            wrapped ? match.captured(1) : QString::fromUtf8(run.length),
             QStringLiteral("--width"),
-            QString::fromUtf8(run.width),
+            wrapped ? match.captured(2) : QString::fromUtf8(run.width),
             QStringLiteral("--continue"),
             QString::fromUtf8(run.continuePercent),
             QStringLiteral("--same-direction"),
@@ -149,15 +159,15 @@ TEST_F(WindowTest, TheRerunLabelTellsHowMazegenCliMakesTheSameMazeAgain) {
             QStringLiteral("--mode"),
             run.item == 0 ? QStringLiteral("last") : QStringLiteral("random"),
             QStringLiteral("--seed"),
-            match.captured(1),
+            match.captured(3),
             QStringLiteral("--direction"),
-            match.captured(2),
+            match.captured(4),
             QStringLiteral("--format"),
             QStringLiteral("text"),
         });
         EXPECT_EQ(fromCli, reading.rows);
     }
-    EXPECT_EQ(carriedDirections, 4) << "every run but the first starts from a direction";
+    EXPECT_EQ(carriedDirections, 7) << "every run but the first starts from a direction";
 }
 
 struct BadText {

@@ -131,8 +131,11 @@ TEST_F(WindowTest, EveryCaptionFitsItsPlaceInTheWindowFont) {
     const QFontMetrics metrics(form->font());
     for (auto direction : {maze::Direction::None, maze::Direction::Up, maze::Direction::Down,
                            maze::Direction::Left, maze::Direction::Right}) {
-        const QString widest = rerunText(4294967295u, direction);
-        EXPECT_LE(metrics.horizontalAdvance(widest), 118) << widest.toStdString();
+        for (const auto size :
+             {std::optional<WrappedSize>{}, std::optional(WrappedSize{128, 128})}) {
+            const QString widest = rerunText(4294967295u, direction, size);
+            EXPECT_LE(metrics.horizontalAdvance(widest), 118) << widest.toStdString();
+        }
     }
     EXPECT_LE(metrics.horizontalAdvance(radioGroup()->title()), radioGroup()->width() - 16);
     for (int index : {0, 1}) {
