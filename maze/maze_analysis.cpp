@@ -8,13 +8,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "maze/name_table.h"
+
 namespace maze {
 namespace {
 
 static_assert(std::endian::native == std::endian::little,
               "rows of text and of bits are read eight cells at a time, low byte first");
 
-constexpr std::array<std::string_view, 3> kOpeningsNames = {"none", "corners", "longest"};
+constexpr NameTable<Openings, 3> kOpeningsNames{{"none", "corners", "longest"}};
 
 // Bits a padded row takes: the area's columns and a margin column on either side,
 // rounded up to whole words.
@@ -54,15 +56,11 @@ bool hasRun(std::uint64_t bits, unsigned length) {
 }  // namespace
 
 std::string_view openingsName(Openings openings) {
-    return kOpeningsNames[static_cast<std::size_t>(openings)];
+    return kOpeningsNames.nameOf(openings);
 }
 
 std::optional<Openings> openingsFromName(std::string_view name) {
-    for (std::size_t i = 0; i < kOpeningsNames.size(); ++i) {
-        if (kOpeningsNames[i] == name)
-            return static_cast<Openings>(i);
-    }
-    return std::nullopt;
+    return kOpeningsNames.valueOf(name);
 }
 
 std::vector<StatisticsField> statisticsFields(const MazeStatistics& s) {
