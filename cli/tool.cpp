@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/memory_estimate.h"
 #include "cli/options.h"
 #include "cli/output_file.h"
 #include "cli/progress.h"
@@ -102,11 +103,15 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
     if (toStandardOutput) {
         sink = descriptorSink(streams.out);
     } else {
-        OpenedSink opened = fileSink(options.output);
+        OpenedSink opened = fileSink(options.output, streams.closedAtStart);
         sink = std::move(opened.sink);
         failure = std::move(opened.failure);
     }
     auto reportWriteFailure = [&](const std::string& reason) {
+        // A reader that stopped early (| head) wanted no more: ended quietly, as when
+        // SIGPIPE ends the tool.
+        if (sink && sink->readerGone())
+            return kExitWriteFailed;
         err << kProgram << "cannot write ";
         if (toStandardOutput)
             err << "standard output";
@@ -132,8 +137,10 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
                             [&progress](std::uint64_t carved) { progress.growing(carved); });
     } catch (const std::bad_alloc&) {
         progress.done();
-        err << kProgram << "not enough memory for a " << settings.lastColumn + 1 << " x "
-            << settings.lastRow + 1 << " maze\n"
+        const std::uint32_t columns = settings.lastColumn + 1;
+        const std::uint32_t rows = settings.lastRow + 1;
+        err << kProgram << "not enough memory for a " << columns << " x " << rows << " maze (about "
+            << estimatedMazeMebibytes(columns, rows, options.randomMode) << " MiB needed)\n"
             << std::flush;
         return kExitWriteFailed;
     }
