@@ -14,6 +14,7 @@ packages=(
     fonts-dejavu-core fonts-liberation2
     time                            # GNU time, for scripts/bench-cli.sh
     clang-format shellcheck         # style checks in CI
+    clang libclang-rt-14-dev        # libFuzzer targets (scripts/fuzz.sh)
 )
 
 missing=()
