@@ -340,12 +340,21 @@ mode_t currentUmask() {
     return mask;
 }
 
-// The checks a shell's redirection would make, before any file exists.
-int replaceableError(const std::string& folder, const std::string* existing) {
+// The checks a shell's redirection would make, and those the rename will, before any
+// file exists. `existing` is the replaced file's path and status, if there is one.
+int replaceableError(const std::string& folder, const std::string* existing,
+                     const struct stat* status) {
     if (existing && ::faccessat(AT_FDCWD, existing->c_str(), W_OK, AT_EACCESS) != 0)
         return errno;
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return errno;
+    // In a sticky folder such as /tmp only the file's owner, the folder's owner and root
+    // may rename over a file.
+    struct stat parent {};
+    const uid_t user = ::geteuid();
+    if (existing && ::stat(folder.c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) != 0 &&
+        user != 0 && user != status->st_uid && user != parent.st_uid)
+        return EPERM;
     return 0;
 }
 
@@ -372,7 +381,7 @@ OpenedSink fileSink(const std::string& path, ClosedDescriptors closed) {
             if (current.ends_with('/'))
                 return failed(EISDIR);
             const std::string folder = folderOf(current);
-            if (const int refused = replaceableError(folder, nullptr); refused != 0)
+            if (const int refused = replaceableError(folder, nullptr, nullptr); refused != 0)
                 return failed(refused);
             const Keep keep{false, 0, 0, static_cast<mode_t>(0666 & ~currentUmask())};
             return {std::make_unique<ReplacingSink>(folder, current, keep), {}};
@@ -407,7 +416,7 @@ OpenedSink fileSink(const std::string& path, ClosedDescriptors closed) {
                           "contents; remove the other links or write elsewhere");
         }
         const std::string folder = folderOf(current);
-        if (const int refused = replaceableError(folder, &current); refused != 0)
+        if (const int refused = replaceableError(folder, &current, &status); refused != 0)
             return failed(refused);
         const Keep keep{true, status.st_uid, status.st_gid,
                         static_cast<mode_t>(status.st_mode & 07777)};

@@ -46,7 +46,9 @@ using ClosedDescriptors = unsigned;
 //  - A new or replaced regular file needs a folder the user may write ("Permission
 //    denied", "No such file or directory", "Not a directory", "Read-only file
 //    system"), and a replaced file needs write permission of its own, as a shell's
-//    redirection would ("Permission denied"; root keeps its override).
+//    redirection would ("Permission denied"; root keeps its override). In a sticky
+//    folder such as /tmp, another user's file cannot be replaced ("Operation not
+//    permitted").
 //  - A file with more than one hard link is refused: a replacement would leave the
 //    other names with the old contents, and writing in place could leave all of them
 //    half-written.
