@@ -79,17 +79,20 @@ class InPlaceSink final : public OutputSink {
 constexpr std::array kEndingSignals = {SIGALRM, SIGHUP,  SIGINT,  SIGPIPE,   SIGPROF, SIGQUIT,
                                        SIGTERM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGXCPU, SIGXFSZ};
 
-// The hidden file being written, for the signal handler. Set and cleared only while the
-// signals are blocked, so that the handler never removes a name that has just become the
-// target (the rename and the clearing happen under one block).
-std::atomic<const char*> gTemporary{nullptr};
+// The hidden files being written, for the signal handler: a slot for each sink that has
+// one. A slot is set and cleared only while the signals are blocked, so the handler never
+// removes a name that has just become the target (the rename and the clearing happen
+// under one block).
+std::array<std::atomic<const char*>, 8> gHiddenFiles{};
 static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
 
-extern "C" void removeTemporaryAndEnd(int signal) {
+extern "C" void removeHiddenFilesAndEnd(int signal) {
     // unlink, sigaction and raise are async-signal-safe. The raised signal is blocked
     // while the handler runs and arrives as it returns, with the default action.
-    if (const char* temporary = gTemporary.load())
-        ::unlink(temporary);
+    for (const std::atomic<const char*>& slot : gHiddenFiles) {
+        if (const char* hidden = slot.load())
+            ::unlink(hidden);
+    }
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
@@ -117,33 +120,45 @@ class SignalsBlocked {
 
 // The handlers are installed only while a hidden file exists: before it, a signal ends
 // the run with nothing to clean, exactly as the caller set it up. A signal the caller
-// ignores (nohup, a background job) stays ignored. Call with the signals blocked.
-class CleanupHandlers {
+// ignores (nohup, a background job) stays ignored. Call both with the signals blocked.
+class HiddenFiles {
   public:
-    void install() {
+    // Records `path` for the handler; returns its slot, or -1 when every slot is taken.
+    static int add(const char* path) {
+        for (std::size_t slot = 0; slot < gHiddenFiles.size(); ++slot) {
+            if (gHiddenFiles[slot].load() != nullptr)
+                continue;
+            gHiddenFiles[slot].store(path);
+            if (count_++ == 0)
+                install();
+            return static_cast<int>(slot);
+        }
+        return -1;
+    }
+    static void remove(int slot) {
+        gHiddenFiles[static_cast<std::size_t>(slot)].store(nullptr);
+        if (--count_ == 0) {
+            for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+                ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+        }
+    }
+
+  private:
+    static void install() {
+        struct sigaction cleanup {};
+        cleanup.sa_handler = removeHiddenFilesAndEnd;
+        sigemptyset(&cleanup.sa_mask);
+        for (const int signal : kEndingSignals)
+            sigaddset(&cleanup.sa_mask, signal);
         for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-            struct sigaction cleanup {};
-            cleanup.sa_handler = removeTemporaryAndEnd;
-            sigemptyset(&cleanup.sa_mask);
-            for (const int signal : kEndingSignals)
-                sigaddset(&cleanup.sa_mask, signal);
             ::sigaction(kEndingSignals[i], nullptr, &previous_[i]);
             if (previous_[i].sa_handler != SIG_IGN)
                 ::sigaction(kEndingSignals[i], &cleanup, nullptr);
         }
-        installed_ = true;
-    }
-    void restore() {
-        if (!installed_)
-            return;
-        for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
-            ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
-        installed_ = false;
     }
 
-  private:
-    std::array<struct sigaction, kEndingSignals.size()> previous_{};
-    bool installed_ = false;
+    static inline int count_ = 0;
+    static inline std::array<struct sigaction, kEndingSignals.size()> previous_{};
 };
 
 // What a replaced file keeps.
@@ -209,16 +224,16 @@ class ReplacingSink final : public OutputSink {
         temporary_ = folder_ + "/.mazegen-XXXXXX";
         {
             const SignalsBlocked blocked;
-            handlers_.install();
             fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
             if (fd_ < 0) {
                 const int error = errno;
-                handlers_.restore();
                 temporary_.clear();
                 return reason(error);
             }
-            gTemporary.store(temporary_.c_str());
+            slot_ = HiddenFiles::add(temporary_.c_str());
         }
+        if (slot_ < 0)
+            return fail(EMFILE);
         // The owner first: changing it clears the set-user-ID bit that fchmod sets.
         // Only root may give a file away; a member of the old group may still keep that.
         if (keep_.exists && ::fchown(fd_, keep_.owner, keep_.group) != 0)
@@ -246,8 +261,9 @@ class ReplacingSink final : public OutputSink {
 
     // Call with the signals blocked.
     void forget() {
-        gTemporary.store(nullptr);
-        handlers_.restore();
+        if (slot_ >= 0)
+            HiddenFiles::remove(slot_);
+        slot_ = -1;
         temporary_.clear();
     }
 
@@ -256,7 +272,8 @@ class ReplacingSink final : public OutputSink {
     Keep keep_;
     int fd_ = -1;
     std::string temporary_;
-    CleanupHandlers handlers_;
+    // In gHiddenFiles, or -1.
+    int slot_ = -1;
 };
 
 OpenedSink failed(int error) {

@@ -58,7 +58,8 @@ using ClosedDescriptors = unsigned;
 // and finish() renames it over the target. While it exists, SIGHUP, SIGINT, SIGQUIT,
 // SIGTERM and the other signals that end a process remove it before the process ends
 // of the signal; a sink destroyed before finish() removes it too.
-// Preconditions: `path` is not empty; one sink at a time holds a hidden file.
+// Precondition: `path` is not empty. Up to eight sinks may hold a hidden file at once;
+// a ninth fails with "Too many open files".
 struct OpenedSink {
     std::unique_ptr<OutputSink> sink;
     // Set when sink is null.
