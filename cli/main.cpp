@@ -1,14 +1,34 @@
 // mazegen-cli: the maze generator for scripts and large mazes.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/tool.h"
 
 namespace {
+
+// Fills the slot of every closed standard descriptor with /dev/null, so that no file the
+// tool opens later becomes its standard output or error by accident. Returns which were
+// closed (bit n for descriptor n).
+unsigned fillClosedStandardDescriptors() {
+    unsigned closed = 0;
+    for (int fd = 0; fd < 3; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        closed |= 1u << fd;
+        // open() takes the lowest free descriptor: this one, as the lower ones are open.
+        const int filler = ::open("/dev/null", O_RDWR);
+        if (filler != fd)
+            ::_exit(cli::kExitWriteFailed);
+    }
+    return closed;
+}
 
 // Whether standard error is a terminal that is not also standard output: progress lines
 // would otherwise end up between the maze's rows.
@@ -27,10 +47,18 @@ bool errorIsOwnTerminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv, argv + argc);
-    cli::Streams streams;
-    streams.out = STDOUT_FILENO;
-    streams.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
-    streams.errIsOwnTerminal = errorIsOwnTerminal();
-    return cli::runTool(arguments, streams, std::cerr);
+    const unsigned closed = fillClosedStandardDescriptors();
+    try {
+        const std::vector<std::string> arguments(argv, argv + argc);
+        cli::Streams streams;
+        streams.closedAtStart = closed;
+        streams.out = (closed & 2u) != 0 ? -1 : STDOUT_FILENO;
+        streams.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+        streams.errIsOwnTerminal = (closed & 4u) == 0 && errorIsOwnTerminal();
+        return cli::runTool(arguments, streams, std::cerr);
+    } catch (const std::bad_alloc&) {
+        // Only the maze itself is large, and runTool names its size; this is the rest.
+        std::cerr << "mazegen-cli: not enough memory\n" << std::flush;
+        return cli::kExitWriteFailed;
+    }
 }

@@ -36,6 +36,11 @@ const char* const kNotes[] = {
     "any other name text. A PNG keeps the settings, the seed and the starting and final "
     "directions as text chunks, so it tells how to make it again. A picture is not written to "
     "a terminal.",
+    "A file is replaced in one step once the new one is complete, keeping its mode, owner and "
+    "group as far as the user may set them; an interrupt leaves it as it was. A symbolic link is "
+    "followed and the file it names is replaced. /dev/stdout, /dev/fd/N, devices and pipes are "
+    "written in place. A file the user may not write, and one with several hard links (which a "
+    "new file would part), are refused before the maze is made.",
     "Exit status: 0 done, 1 the output could not be written, 2 a setting or an argument is "
     "wrong.",
 };

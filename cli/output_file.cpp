@@ -1,11 +1,18 @@
 #include "cli/output_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace cli {
 namespace {
@@ -28,61 +35,161 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-// A descriptor the tool did not open, such as standard output: written, never closed.
-class DescriptorSink final : public OutputSink {
+// A descriptor written in place: standard output, one named by /dev/fd/N, or a device
+// or pipe the sink opened itself (and then closes).
+class InPlaceSink final : public OutputSink {
   public:
-    explicit DescriptorSink(int fd) : fd_(fd) {}
-
-    std::optional<std::string> write(std::string_view bytes) override {
-        if (const int error = writeAll(fd_, bytes); error != 0)
-            return reason(error);
-        return std::nullopt;
-    }
-    std::optional<std::string> finish() override { return std::nullopt; }
-
-  private:
-    int fd_;
-};
-
-// A device or a pipe, written in place.
-class DeviceSink final : public OutputSink {
-  public:
-    explicit DeviceSink(int fd) : fd_(fd) {}
-    ~DeviceSink() override {
-        if (fd_ >= 0)
+    InPlaceSink(int fd, bool owned) : fd_(fd), owned_(owned) {}
+    ~InPlaceSink() override {
+        if (owned_ && fd_ >= 0)
             ::close(fd_);
     }
 
     std::optional<std::string> write(std::string_view bytes) override {
+        if (fd_ < 0)
+            return fail(EBADF);
         if (const int error = writeAll(fd_, bytes); error != 0)
-            return reason(error);
+            return fail(error);
         return std::nullopt;
     }
     std::optional<std::string> finish() override {
+        if (!owned_ || fd_ < 0)
+            return std::nullopt;
         const int result = ::close(fd_);
         fd_ = -1;
         if (result != 0)
-            return reason(errno);
+            return fail(errno);
         return std::nullopt;
+    }
+    bool readerGone() const override { return error_ == EPIPE; }
+
+  private:
+    std::optional<std::string> fail(int error) {
+        error_ = error;
+        return reason(error);
+    }
+
+    int fd_;
+    bool owned_;
+    int error_ = 0;
+};
+
+// The signals whose default action ends the process and which a user or the system
+// sends to end a run (the set GNU sort cleans up after).
+constexpr std::array kEndingSignals = {SIGALRM, SIGHUP,  SIGINT,  SIGPIPE,   SIGPROF, SIGQUIT,
+                                       SIGTERM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGXCPU, SIGXFSZ};
+
+// The hidden files being written, for the signal handler: a slot for each sink that has
+// one. A slot is set and cleared only while the signals are blocked, so the handler never
+// removes a name that has just become the target (the rename and the clearing happen
+// under one block).
+std::array<std::atomic<const char*>, 8> gHiddenFiles{};
+static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
+
+extern "C" void removeHiddenFilesAndEnd(int signal) {
+    // unlink, sigaction and raise are async-signal-safe. The raised signal is blocked
+    // while the handler runs and arrives as it returns, with the default action.
+    for (const std::atomic<const char*>& slot : gHiddenFiles) {
+        if (const char* hidden = slot.load())
+            ::unlink(hidden);
+    }
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    ::raise(signal);
+}
+
+// Blocks the ending signals for its lifetime.
+class SignalsBlocked {
+  public:
+    SignalsBlocked() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int signal : kEndingSignals)
+            sigaddset(&set, signal);
+        ::sigprocmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~SignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsBlocked(const SignalsBlocked&) = delete;
+    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
+// The handlers are installed only while a hidden file exists: before it, a signal ends
+// the run with nothing to clean, exactly as the caller set it up. A signal the caller
+// ignores (nohup, a background job) stays ignored. Call both with the signals blocked.
+class HiddenFiles {
+  public:
+    // Records `path` for the handler; returns its slot, or -1 when every slot is taken.
+    static int add(const char* path) {
+        for (std::size_t slot = 0; slot < gHiddenFiles.size(); ++slot) {
+            if (gHiddenFiles[slot].load() != nullptr)
+                continue;
+            gHiddenFiles[slot].store(path);
+            if (count_++ == 0)
+                install();
+            return static_cast<int>(slot);
+        }
+        return -1;
+    }
+    static void remove(int slot) {
+        gHiddenFiles[static_cast<std::size_t>(slot)].store(nullptr);
+        if (--count_ == 0) {
+            for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+                ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+        }
     }
 
   private:
-    int fd_;
+    static void install() {
+        struct sigaction cleanup {};
+        cleanup.sa_handler = removeHiddenFilesAndEnd;
+        sigemptyset(&cleanup.sa_mask);
+        for (const int signal : kEndingSignals)
+            sigaddset(&cleanup.sa_mask, signal);
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+            ::sigaction(kEndingSignals[i], nullptr, &previous_[i]);
+            if (previous_[i].sa_handler != SIG_IGN)
+                ::sigaction(kEndingSignals[i], &cleanup, nullptr);
+        }
+    }
+
+    static inline int count_ = 0;
+    static inline std::array<struct sigaction, kEndingSignals.size()> previous_{};
+};
+
+// What a replaced file keeps.
+struct Keep {
+    bool exists = false;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
 };
 
 class ReplacingSink final : public OutputSink {
   public:
-    ReplacingSink(int fd, std::string temporary, std::string target)
-        : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
+    ReplacingSink(std::string folder, std::string target, Keep keep)
+        : folder_(std::move(folder)), target_(std::move(target)), keep_(keep) {}
     ~ReplacingSink() override { discard(); }
 
     std::optional<std::string> write(std::string_view bytes) override {
+        if (fd_ < 0) {
+            if (auto failure = create())
+                return failure;
+        }
         if (const int error = writeAll(fd_, bytes); error != 0)
             return fail(error);
         return std::nullopt;
     }
 
     std::optional<std::string> finish() override {
+        if (fd_ < 0) {
+            if (auto failure = create())
+                return failure;
+        }
         // Without fsync a crash soon after the rename could leave an empty file in place.
         if (::fsync(fd_) != 0)
             return fail(errno);
@@ -90,70 +197,248 @@ class ReplacingSink final : public OutputSink {
         fd_ = -1;
         if (closed != 0)
             return fail(errno);
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
-            return fail(errno);
-        temporary_.clear();
+        {
+            const SignalsBlocked blocked;
+            if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+                const int error = errno;
+                ::unlink(temporary_.c_str());
+                forget();
+                return reason(error);
+            }
+            forget();
+        }
+        // The new name is on the disk only once the folder is; a folder that cannot be
+        // synchronized (some network file systems) still holds the complete file.
+        if (const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
         return std::nullopt;
     }
 
+    bool readerGone() const override { return false; }
+
   private:
+    std::optional<std::string> create() {
+        temporary_ = folder_ + "/.mazegen-XXXXXX";
+        {
+            const SignalsBlocked blocked;
+            fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+            if (fd_ < 0) {
+                const int error = errno;
+                temporary_.clear();
+                return reason(error);
+            }
+            slot_ = HiddenFiles::add(temporary_.c_str());
+        }
+        if (slot_ < 0)
+            return fail(EMFILE);
+        // The owner first: changing it clears the set-user-ID bit that fchmod sets.
+        // Only root may give a file away; a member of the old group may still keep that.
+        if (keep_.exists && ::fchown(fd_, keep_.owner, keep_.group) != 0)
+            (void)::fchown(fd_, static_cast<uid_t>(-1), keep_.group);
+        if (::fchmod(fd_, keep_.mode) != 0)
+            return fail(errno);
+        return std::nullopt;
+    }
+
     std::optional<std::string> fail(int error) {
         discard();
         return reason(error);
     }
+
     void discard() {
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
-        if (!temporary_.empty())
-            ::unlink(temporary_.c_str());
+        if (temporary_.empty())
+            return;
+        const SignalsBlocked blocked;
+        ::unlink(temporary_.c_str());
+        forget();
+    }
+
+    // Call with the signals blocked.
+    void forget() {
+        if (slot_ >= 0)
+            HiddenFiles::remove(slot_);
+        slot_ = -1;
         temporary_.clear();
     }
 
-    int fd_;
-    std::string temporary_;
+    std::string folder_;
     std::string target_;
+    Keep keep_;
+    int fd_ = -1;
+    std::string temporary_;
+    // In gHiddenFiles, or -1.
+    int slot_ = -1;
 };
+
+OpenedSink failed(int error) {
+    return {nullptr, reason(error)};
+}
+
+OpenedSink failed(std::string why) {
+    return {nullptr, std::move(why)};
+}
+
+// The folder a path's last component is in ("." for a bare name).
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// The descriptor that `path` names by itself, whatever the file system: /dev/stdout,
+// /dev/fd/N, /proc/self/fd/N and this process's /proc/<pid>/fd/N.
+std::optional<int> namedDescriptor(const std::string& path) {
+    if (path == "/dev/stdin")
+        return 0;
+    if (path == "/dev/stdout")
+        return 1;
+    if (path == "/dev/stderr")
+        return 2;
+    const std::string prefixes[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
+                                    "/proc/" + std::to_string(::getpid()) + "/fd/"};
+    for (const std::string& prefix : prefixes) {
+        if (!path.starts_with(prefix))
+            continue;
+        const std::string digits = path.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return std::atoi(digits.c_str());
+    }
+    return std::nullopt;
+}
+
+OpenedSink descriptorByName(int fd, ClosedDescriptors closed) {
+    if (fd < 3 && (closed >> fd & 1u) != 0)
+        return failed(EBADF);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+        return failed(EBADF);
+    return {std::make_unique<InPlaceSink>(fd, false), {}};
+}
+
+OpenedSink openInPlace(const std::string& path, bool truncate) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (truncate ? O_TRUNC : 0));
+    if (fd < 0)
+        return failed(errno);
+    return {std::make_unique<InPlaceSink>(fd, true), {}};
+}
+
+std::optional<std::string> readLink(const std::string& path) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (length < 0)
+            return std::nullopt;
+        if (static_cast<std::size_t>(length) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(length));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool onProcFileSystem(const std::string& folder) {
+    struct statfs system {};
+    return ::statfs(folder.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
+// The umask, read without changing it for longer than the two calls.
+mode_t currentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The checks a shell's redirection would make, and those the rename will, before any
+// file exists. `existing` is the replaced file's path and status, if there is one.
+int replaceableError(const std::string& folder, const std::string* existing,
+                     const struct stat* status) {
+    if (existing && ::faccessat(AT_FDCWD, existing->c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errno;
+    // In a sticky folder such as /tmp only the file's owner, the folder's owner and root
+    // may rename over a file.
+    struct stat parent {};
+    const uid_t user = ::geteuid();
+    if (existing && ::stat(folder.c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) != 0 &&
+        user != 0 && user != status->st_uid && user != parent.st_uid)
+        return EPERM;
+    return 0;
+}
 
 }  // namespace
 
 std::unique_ptr<OutputSink> descriptorSink(int fd) {
-    return std::make_unique<DescriptorSink>(fd);
+    return std::make_unique<InPlaceSink>(fd, false);
 }
 
-OpenedSink fileSink(const std::string& path) {
-    struct stat target {};
-    const bool exists = ::stat(path.c_str(), &target) == 0;
-    if (exists && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0)
-            return {nullptr, reason(errno)};
-        return {std::make_unique<DeviceSink>(fd), {}};
-    }
+OpenedSink fileSink(const std::string& path, ClosedDescriptors closed) {
+    // The kernel's own limit on links followed in one path.
+    constexpr int kMaxLinks = 40;
+    std::string current = path;
+    for (int links = 0;; ++links) {
+        if (const auto fd = namedDescriptor(current))
+            return descriptorByName(*fd, closed);
 
-    const auto slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        struct stat status {};
+        if (::lstat(current.c_str(), &status) != 0) {
+            const int error = errno;
+            if (error != ENOENT)
+                return failed(error);
+            // A new file, as a redirection would make it, also at a dangling link's end.
+            if (current.ends_with('/'))
+                return failed(EISDIR);
+            const std::string folder = folderOf(current);
+            if (const int refused = replaceableError(folder, nullptr, nullptr); refused != 0)
+                return failed(refused);
+            const Keep keep{false, 0, 0, static_cast<mode_t>(0666 & ~currentUmask())};
+            return {std::make_unique<ReplacingSink>(folder, current, keep), {}};
+        }
 
-    // A name of our own rather than mkstemp, so that the umask sets a new file's
-    // permissions as it would for any other program's output.
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = folder + "." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(attempt);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 100))
-            return {nullptr, reason(errno)};
+        if (S_ISLNK(status.st_mode)) {
+            if (links == kMaxLinks)
+                return failed(ELOOP);
+            // A link of /proc (such as /proc/<pid>/fd/N) names an open file, not a path:
+            // it is written in place, as a redirection to it would be.
+            const std::string folder = folderOf(current);
+            if (onProcFileSystem(folder)) {
+                struct stat opened {};
+                const bool regular =
+                    ::stat(current.c_str(), &opened) == 0 && S_ISREG(opened.st_mode);
+                return openInPlace(current, regular);
+            }
+            const auto target = readLink(current);
+            if (!target)
+                return failed(errno);
+            current = target->starts_with('/') ? *target : folder + "/" + *target;
+            continue;
+        }
+        if (S_ISDIR(status.st_mode))
+            return failed(EISDIR);
+        if (!S_ISREG(status.st_mode))
+            return openInPlace(current, false);
+
+        if (status.st_nlink > 1) {
+            return failed("it has " + std::to_string(status.st_nlink) +
+                          " hard links, and a new file would leave the others with the old "
+                          "contents; remove the other links or write elsewhere");
+        }
+        const std::string folder = folderOf(current);
+        if (const int refused = replaceableError(folder, &current, &status); refused != 0)
+            return failed(refused);
+        const Keep keep{true, status.st_uid, status.st_gid,
+                        static_cast<mode_t>(status.st_mode & 07777)};
+        return {std::make_unique<ReplacingSink>(folder, current, keep), {}};
     }
-    auto sink = std::make_unique<ReplacingSink>(fd, temporary, path);
-    if (exists && S_ISREG(target.st_mode) && ::fchmod(fd, target.st_mode & 07777) != 0) {
-        const int error = errno;
-        sink.reset();
-        return {nullptr, reason(error)};
-    }
-    return {std::move(sink), {}};
 }
 
 }  // namespace cli

@@ -1,4 +1,5 @@
-// Writing the tool's output so that a failure never leaves a partial or damaged file.
+// Writing the tool's output as trusted tools do: a file is replaced in one step, never
+// left partial or damaged, whatever interrupts the run.
 #pragma once
 
 #include <memory>
@@ -10,29 +11,60 @@
 
 namespace cli {
 
-// Where the tool's output goes, written in pieces as it is made. For a file, the
-// pieces go to a new hidden file in the same folder, which finish() flushes to the disk
-// and renames over the target in one step, so the target holds either its old contents
-// or all of the new ones; a sink destroyed before finish() removes its hidden file.
-//
-// Every operation returns nothing when done, or the system's reason ("No such file or
-// directory", "Permission denied", ...) when not.
+// Where the tool's output goes, written in pieces as it is made. Every operation
+// returns nothing when done, or the system's reason ("No such file or directory",
+// "Permission denied", ...) when not.
 class OutputSink : public formats::ByteSink {
   public:
+    // Makes the output complete: for a replaced file, flushes the new file to the disk
+    // and renames it over the target in one step.
     virtual std::optional<std::string> finish() = 0;
+    // Whether the last failure was a pipe without a reader (EPIPE), which the tool ends
+    // quietly as other tools do.
+    virtual bool readerGone() const = 0;
 };
 
-// An open descriptor such as standard output, written directly and left open.
+// An open descriptor such as standard output, written directly and left open. A
+// negative descriptor stands for a closed one: every write fails with "Bad file
+// descriptor".
 std::unique_ptr<OutputSink> descriptorSink(int fd);
 
-// The file at `path`. A new file gets the usual permissions (0666 less the umask), a
-// replaced one keeps its own. A path that names a device or a pipe (such as /dev/null)
-// cannot be replaced, and is written directly. Returns the reason instead when the
-// hidden file (or the device) cannot be opened.
+// Which standard descriptors (bit n for descriptor n) were closed when the tool
+// started; their slots hold /dev/null since.
+using ClosedDescriptors = unsigned;
+
+// The --output file at `path`, its name's bytes used exactly. Everything that does not
+// need the maze is checked here, before the run:
+//  - A name of an open descriptor (/dev/stdout, /dev/stderr, /dev/fd/N,
+//    /proc/self/fd/N) writes to that descriptor itself, in place, at its offset and
+//    in its mode (appending after >>); a standard descriptor closed at the start fails
+//    with "Bad file descriptor". Any other descriptor link of /proc, a device, a pipe
+//    or a socket is opened now and written in place, never replaced.
+//  - A symbolic link is followed (up to 40 links), and the file it points to is what
+//    is written, atomically there; the link stays a link. A link to a folder fails as
+//    the folder does: "Is a directory".
+//  - A new or replaced regular file needs a folder the user may write ("Permission
+//    denied", "No such file or directory", "Not a directory", "Read-only file
+//    system"), and a replaced file needs write permission of its own, as a shell's
+//    redirection would ("Permission denied"; root keeps its override). In a sticky
+//    folder such as /tmp, another user's file cannot be replaced ("Operation not
+//    permitted").
+//  - A file with more than one hard link is refused: a replacement would leave the
+//    other names with the old contents, and writing in place could leave all of them
+//    half-written.
+// The new contents then go to a hidden file ".mazegen-XXXXXX" in the target's folder,
+// made with a unique name only at the first write. It gets the replaced file's mode,
+// owner and group as far as the user may set them (a new file: 0666 less the umask),
+// and finish() renames it over the target. While it exists, SIGHUP, SIGINT, SIGQUIT,
+// SIGTERM and the other signals that end a process remove it before the process ends
+// of the signal; a sink destroyed before finish() removes it too.
+// Precondition: `path` is not empty. Up to eight sinks may hold a hidden file at once;
+// a ninth fails with "Too many open files".
 struct OpenedSink {
     std::unique_ptr<OutputSink> sink;
+    // Set when sink is null.
     std::string failure;
 };
-OpenedSink fileSink(const std::string& path);
+OpenedSink fileSink(const std::string& path, ClosedDescriptors closed = 0);
 
 }  // namespace cli

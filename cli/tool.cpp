@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/memory_estimate.h"
 #include "cli/options.h"
 #include "cli/output_file.h"
 #include "cli/progress.h"
@@ -119,11 +120,16 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
     if (toStandardOutput) {
         sink = descriptorSink(streams.out);
     } else {
-        OpenedSink opened = fileSink(options.output);
+        OpenedSink opened = fileSink(options.output, streams.closedAtStart);
         sink = std::move(opened.sink);
         failure = std::move(opened.failure);
     }
-    auto reportFailure = [&](const std::string& path, const std::string& reason) {
+    auto reportFailure = [&](const OutputSink* failed, const std::string& path,
+                             const std::string& reason) {
+        // A reader that stopped early (| head) wanted no more: ended quietly, as when
+        // SIGPIPE ends the tool.
+        if (failed != nullptr && failed->readerGone())
+            return kExitWriteFailed;
         err << kProgram << "cannot write ";
         if (path.empty() || path == "-")
             err << "standard output";
@@ -133,7 +139,7 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
         return kExitWriteFailed;
     };
     auto reportWriteFailure = [&](const std::string& reason) {
-        return reportFailure(options.output, reason);
+        return reportFailure(sink.get(), options.output, reason);
     };
     if (!sink)
         return reportWriteFailure(failure);
@@ -141,9 +147,9 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
     if (options.statistics == "-") {
         statisticsSink = descriptorSink(streams.out);
     } else if (!options.statistics.empty()) {
-        OpenedSink opened = fileSink(options.statistics);
+        OpenedSink opened = fileSink(options.statistics, streams.closedAtStart);
         if (!opened.sink)
-            return reportFailure(options.statistics, opened.failure);
+            return reportFailure(nullptr, options.statistics, opened.failure);
         statisticsSink = std::move(opened.sink);
     }
 
@@ -167,8 +173,10 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
         }
     } catch (const std::bad_alloc&) {
         progress.done();
-        err << kProgram << "not enough memory for a " << settings.lastColumn + 1 << " x "
-            << settings.lastRow + 1 << " maze\n"
+        const std::uint32_t columns = settings.lastColumn + 1;
+        const std::uint32_t rows = settings.lastRow + 1;
+        err << kProgram << "not enough memory for a " << columns << " x " << rows << " maze (about "
+            << estimatedMazeMebibytes(columns, rows, options.randomMode) << " MiB needed)\n"
             << std::flush;
         return kExitWriteFailed;
     }
@@ -207,7 +215,7 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
         if (!statisticsFailure)
             statisticsFailure = statisticsSink->finish();
         if (statisticsFailure)
-            return reportFailure(options.statistics, *statisticsFailure);
+            return reportFailure(statisticsSink.get(), options.statistics, *statisticsFailure);
     }
     return kExitDone;
 }

@@ -15,8 +15,12 @@ inline constexpr int kExitBadInput = 2;
 
 // What the tool's standard streams are connected to.
 struct Streams {
-    // The descriptor the maze goes to when no --output is given.
+    // The descriptor the maze goes to when no --output is given; negative when standard
+    // output was closed, so that writing there fails with "Bad file descriptor".
     int out = 1;
+    // Bit n: standard descriptor n was closed at the start (its slot now holds /dev/null),
+    // so that --output /dev/stdout fails as writing to it would.
+    unsigned closedAtStart = 0;
     bool outIsTerminal = false;
     // Progress is shown only on a terminal that is not also where the maze goes.
     bool errIsOwnTerminal = false;
@@ -33,8 +37,14 @@ struct Streams {
 //    nothing is written, not even to --output.
 //  - a picture format for a terminal: refused before the run, status 2.
 //  - unseeded: "seed: N" on `err` before the maze is made, so it can be made again.
+//  - an --output that cannot be written (see fileSink: a folder, a link to one, a
+//    missing or read-only folder, a file the user may not write, one with several hard
+//    links): "cannot write '<file>': <reason>", status 1, before the run.
 //  - a write failure: "cannot write '<file>': <reason>", status 1; an existing --output
-//    file is left as it was.
+//    file is left as it was. A pipe whose reader has gone ends the run quietly, status 1
+//    (when SIGPIPE is not ignored, the signal ends it first, as any tool).
+//  - memory that cannot be had: "not enough memory for a W x H maze (about N MiB
+//    needed)", status 1, nothing written.
 //  - a run that takes more than a second shows its progress when
 //    streams.errIsOwnTerminal.
 int runTool(const std::vector<std::string>& arguments, const Streams& streams, std::ostream& err);

@@ -18,6 +18,7 @@ packages=(
     bash-completion file man-db     # tests of the completion and the installed files
     desktop-file-utils appstream    # validators of the menu entry and the metainfo
     dpkg-dev lintian                # the Debian package: dependencies and checks
+    clang libclang-rt-14-dev        # libFuzzer targets (scripts/fuzz.sh)
 )
 
 missing=()

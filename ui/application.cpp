@@ -27,6 +27,12 @@ QString applicationTitle(const QString& fileName) {
     return stem.left(1) + stem.mid(1).toLower();
 }
 
+std::string engineText(const QString& text) {
+    QString visible = text;
+    visible.replace(QChar(u'\u0000'), QChar(u'\u2400'));
+    return visible.toStdString();
+}
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setStyle(new PlainDialogButtonsStyle);
 }

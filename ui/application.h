@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QString>
 #include <exception>
+#include <string>
 
 namespace ui {
 
@@ -10,6 +11,12 @@ namespace ui {
 // to its first period, its first character as it is and every later one in lower
 // case ("MAZEGEN.EXE" gives "Mazegen", "mazegen" stays "mazegen").
 QString applicationTitle(const QString& fileName);
+
+// A settings text typed in the window as the engine takes it: UTF-8, each U+0000 (a
+// pasted NUL) replaced by U+2400 SYMBOL FOR NULL. The engine quotes the text in its
+// message, which an error carries as a C string that would end at the NUL; neither
+// character is part of any integer, so the conversion fails exactly as before.
+std::string engineText(const QString& text);
 
 // The application object. An error that leaves one of the window's handlers is shown
 // to the user here and the program goes on. The handlers are run through guarded(),

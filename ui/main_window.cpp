@@ -133,10 +133,10 @@ MainWindow::MainWindow(QWidget* parent)
 void MainWindow::onGenerateClicked() {
     const std::uint32_t seed = seedSource_();
     const maze::Direction startDirection = model_.run.direction;
-    const maze::SettingsTexts texts{
-        lengthEdit_->text().toStdString(), widthEdit_->text().toStdString(),
-        continueEdit_->text().toStdString(), sameDirectionEdit_->text().toStdString(),
-        attemptsEdit_->text().toStdString()};
+    const maze::SettingsTexts texts{engineText(lengthEdit_->text()), engineText(widthEdit_->text()),
+                                    engineText(continueEdit_->text()),
+                                    engineText(sameDirectionEdit_->text()),
+                                    engineText(attemptsEdit_->text())};
     shownRecipe_.reset();
     mazeView_->setAccessibleDescription(pictureDescription(false, 0, 0));
     // The window system here never reports a smaller visible part of the window, so

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang in build-fuzz/ and runs each for
+# FUZZ_SECONDS (default 60) on its seed corpus, fuzz/corpus/<target>/. Inputs the fuzzer
+# finds go to build-fuzz/corpus/<target>/, never into the repository. A failing input
+# fails the script and is kept as build-fuzz/<target>-crash-*; run the target on it to
+# see the failure again: build-fuzz/bin/<target>_fuzzer build-fuzz/<target>-crash-...
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+seconds=${FUZZ_SECONDS:-60}
+build="$root/build-fuzz"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DMAZEGEN_FUZZ=ON
+cmake --build "$build"
+
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+for target in settings command_line; do
+    found="$build/corpus/$target"
+    mkdir -p "$found"
+    options=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1
+        -artifact_prefix="$build/$target-")
+    case $target in
+        settings) options+=(-max_len=128) ;;
+        command_line) options+=(-max_len=256 -dict="$root/fuzz/command_line.dict") ;;
+    esac
+    echo "fuzzing $target for $seconds s"
+    "$build/bin/${target}_fuzzer" "${options[@]}" "$found" "$root/fuzz/corpus/$target"
+done

@@ -1,0 +1,144 @@
+// Runs that do not end as planned: a signal while the maze grows or while it is written,
+// and memory that cannot be had. None of them may leave a file behind or change the old
+// output.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "raw_process.h"
+
+namespace cli::testing {
+namespace {
+
+const std::string kOld = "an older maze\n";
+
+class CutShort : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(base_.isValid());
+        folder_ = base_.path().toStdString();
+        output_ = folder_ + "/maze.png";
+        const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, kOld.data(), kOld.size()), static_cast<ssize_t>(kOld.size()));
+        ::close(fd);
+        before_ = folderEntries(folder_);
+    }
+
+    bool hiddenFileExists() const {
+        for (const auto& [name, entry] : folderEntries(folder_)) {
+            if (name != "maze.png")
+                return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir base_;
+    std::string folder_;
+    std::string output_;
+    std::map<std::string, Entry> before_;
+};
+
+std::string signalName(const ::testing::TestParamInfo<int>& info) {
+    return sigabbrev_np(info.param);
+}
+
+// A picture of 65536 x 65536 pixels takes seconds to compress, so the signal arrives while
+// the hidden file is being written; it is sent as soon as the file appears. The tool ends
+// of the signal, as if it had no handler (a shell shows 128 + the signal's number).
+TEST_P(CutShort, WhileWritingRemovesTheHiddenFileAndKeepsTheOldOutput) {
+    StartedTool tool = startTool({"--seed", "1", "--length", "1024", "--width", "1024",
+                                  "--cell-size", "64", "--output", output_});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!hiddenFileExists() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(hiddenFileExists()) << "the tool never began to write";
+    ASSERT_EQ(::kill(tool.pid, GetParam()), 0);
+    const RawRun run = finishTool(tool);
+    EXPECT_EQ(run.signal, GetParam());
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(folderEntries(folder_), before_);
+}
+
+// The maze is grown before anything is opened for writing: a signal then finds nothing
+// to remove, and nothing is left. The seed is printed just before the growing starts.
+TEST_P(CutShort, WhileGrowingLeavesNothing) {
+    StartedTool tool =
+        startTool({"--length", "8192", "--width", "8192", "--mode", "random", "--output", output_});
+    std::string err;
+    char c = 0;
+    while (err.find('\n') == std::string::npos && ::read(tool.err, &c, 1) == 1)
+        err += c;
+    ASSERT_TRUE(err.starts_with("seed: ")) << err;
+    EXPECT_EQ(folderEntries(folder_), before_) << "a file was opened before the maze was grown";
+    ASSERT_EQ(::kill(tool.pid, GetParam()), 0);
+    const RawRun run = finishTool(tool);
+    EXPECT_EQ(run.signal, GetParam());
+    EXPECT_EQ(folderEntries(folder_), before_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CutShort, ::testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
+
+// A signal the caller ignores (nohup, a background job of a script) stays ignored: the
+// run goes on and replaces the file.
+TEST_F(CutShort, IgnoredSignalStaysIgnored) {
+    StartedTool tool = startTool({"--seed", "1", "--length", "256", "--width", "256", "--cell-size",
+                                  "64", "--output", output_},
+                                 [] { ::signal(SIGHUP, SIG_IGN); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!hiddenFileExists() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(::kill(tool.pid, SIGHUP), 0);
+    const RawRun run = finishTool(tool);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 0);
+    const auto after = folderEntries(folder_);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_TRUE(after.at("maze.png").bytes.starts_with("\x89PNG"));
+}
+
+// Run in the child: at most `bytes` of address space.
+std::function<void()> addressSpaceLimit(rlim_t bytes) {
+    return [bytes] {
+        const rlimit limit{bytes, bytes};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(125);
+    };
+}
+
+// 200 MiB is less than even the grid of a 32768 x 32768 maze (128 MiB) and the list it
+// grows need, however the engine reserves them.
+TEST_F(CutShort, WithoutEnoughMemorySaysHowMuchAndLeavesNothing) {
+#ifdef MAZEGEN_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory needs far more address space";
+#endif
+    const struct {
+        const char* mode;
+        const char* message;
+    } cases[] = {
+        {"last",
+         "mazegen-cli: not enough memory for a 32768 x 32768 maze (about 4224 MiB needed)\n"},
+        {"random",
+         "mazegen-cli: not enough memory for a 32768 x 32768 maze (about 4356 MiB needed)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const RawRun run = runRaw({"--seed", "1", "--length", "32768", "--width", "32768", "--mode",
+                                   c.mode, "--output", output_},
+                                  addressSpaceLimit(200u << 20));
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(folderEntries(folder_), before_);
+    }
+}
+
+}  // namespace
+}  // namespace cli::testing
