@@ -221,11 +221,16 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
         const std::uint64_t cells =
             std::uint64_t{settings.lastColumn + 1} * (settings.lastRow + 1) * options.count;
         if (settings.lastColumn >= formats::kMaxPdfSide ||
-            settings.lastRow >= formats::kMaxPdfSide || cells > formats::kMaxPdfCells) {
+            settings.lastRow >= formats::kMaxPdfSide) {
             err << kProgram << "a PDF takes mazes of up to " << formats::kMaxPdfSide << " x "
-                << formats::kMaxPdfSide << " cells and " << formats::kMaxPdfCells
-                << " cells in all; " << options.count << (options.count == 1 ? " maze" : " mazes")
-                << " of " << sizeText(settings) << " cells is too many\n"
+                << formats::kMaxPdfSide << " cells; " << sizeText(settings) << " is too large\n"
+                << std::flush;
+            return kExitBadInput;
+        }
+        if (cells > formats::kMaxPdfCells) {
+            err << kProgram << "a PDF takes up to " << formats::kMaxPdfCells << " cells in all; "
+                << options.count << " mazes of " << sizeText(settings) << " cells are " << cells
+                << "\n"
                 << std::flush;
             return kExitBadInput;
         }
