@@ -116,7 +116,8 @@ struct Parser {
     bool help = false;
     bool version = false;
     bool solution = false;
-    std::vector<CLI::Option*> valued;
+    // Every option that takes a value, by long name.
+    std::vector<std::pair<std::string, CLI::Option*>> valued;
 
     Parser() : app(kDescription, "mazegen-cli") {
         const maze::SettingsTexts defaults;
@@ -181,21 +182,22 @@ struct Parser {
 
     void value(const std::string& names, const std::string& type, const std::string& description) {
         const std::string longName = names.substr(names.find("--"));
-        valued.push_back(app.add_option(names, values[longName], description)
-                             ->type_name(type)
-                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+        valued.emplace_back(longName, app.add_option(names, values[longName], description)
+                                          ->type_name(type)
+                                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
     }
 
-    bool given(const std::string& longName) const { return app.get_option(longName)->count() > 0; }
-
-    // The option that takes a value under this long name ("--seed"), if any.
-    const CLI::Option* valuedOption(const std::string& longName) const {
-        for (const CLI::Option* option : valued) {
-            if ("--" + option->get_lnames().front() == longName)
+    // The option that takes a value under this long name ("--seed"), if any. A list of
+    // our own: CLI11's lookup by name costs as much as a small maze.
+    const CLI::Option* valuedOption(std::string_view longName) const {
+        for (const auto& [name, option] : valued) {
+            if (name == longName)
                 return option;
         }
         return nullptr;
     }
+
+    bool given(std::string_view longName) const { return valuedOption(longName)->count() > 0; }
 
     std::vector<std::string> longNames() const {
         std::vector<std::string> names;

@@ -303,7 +303,6 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
         const formats::RowProgress wrote = [&progress, &rows](std::uint32_t done) {
             progress.writing(done, rows.rows());
         };
-        const formats::Metadata metadata = metadataOf(options, format, seed, {end.direction});
         if (format == OutputFormat::Png) {
             formats::PngStyle style;
             style.cellSize = options.cellSize;
@@ -311,7 +310,8 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
             style.passage = options.passageColour;
             style.path = options.solutionColour;
             style.drawsPath = options.solution;
-            writeFailure = formats::writePng(rows, style, metadata, *sink, wrote);
+            writeFailure = formats::writePng(
+                rows, style, metadataOf(options, format, seed, {end.direction}), *sink, wrote);
         } else if (format == OutputFormat::Svg) {
             formats::SvgStyle style;
             style.cellSize = options.cellSize;
@@ -320,7 +320,8 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
             style.path = options.solutionColour;
             style.drawsPath = options.solution;
             style.title = "Maze of " + sizeText(settings) + " cells: " + commandFor(options, seed);
-            writeFailure = formats::writeSvg(rows, style, metadata, *sink, wrote);
+            writeFailure = formats::writeSvg(
+                rows, style, metadataOf(options, format, seed, {end.direction}), *sink, wrote);
         } else {
             writeFailure = formats::writeText(rows, *sink, wrote);
         }
