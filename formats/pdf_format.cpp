@@ -75,8 +75,32 @@ void addRectangle(HPDF_Page page, const formats::CellSegment& segment) {
 constexpr HPDF_REAL kCaptionSize = 8;
 constexpr HPDF_REAL kSmallestCaptionSize = 5;
 
+// The caption's words: split at blanks, except blanks inside shell quotes ('a b' and
+// $'a\'b'), so that a line never breaks a value that a person retypes.
+std::vector<std::string> captionWords(const std::string& text) {
+    std::vector<std::string> words(1);
+    enum class Quote { None, Single, AnsiC } quote = Quote::None;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote == Quote::None && c == ' ') {
+            words.emplace_back();
+            continue;
+        }
+        words.back() += c;
+        if (quote == Quote::AnsiC && c == '\\' && i + 1 < text.size()) {
+            words.back() += text[++i];
+        } else if (c == '\'') {
+            if (quote != Quote::None)
+                quote = Quote::None;
+            else
+                quote = i > 0 && text[i - 1] == '$' ? Quote::AnsiC : Quote::Single;
+        }
+    }
+    return words;
+}
+
 // The caption's lines at `size`: the whole text when it fits `width`, otherwise broken
-// at blanks (a word wider than the line stands alone).
+// between words (a word wider than the line stands alone).
 std::vector<std::string> captionLines(HPDF_Font font, const std::string& text, HPDF_REAL size,
                                       HPDF_REAL width) {
     const auto widthOf = [&](const std::string& line) {
@@ -86,19 +110,18 @@ std::vector<std::string> captionLines(HPDF_Font font, const std::string& text, H
         return static_cast<HPDF_REAL>(measured.width) * size / 1000;
     };
     std::vector<std::string> lines(1);
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string word = text.substr(start, end - start);
+    bool first = true;
+    for (const std::string& word : captionWords(text)) {
         std::string& line = lines.back();
-        const std::string longer = line.empty() ? word : line + " " + word;
-        if (!line.empty() && widthOf(longer) > width)
+        std::string longer = line;
+        if (!first)
+            longer += ' ';
+        longer += word;
+        if (!first && widthOf(longer) > width)
             lines.push_back(word);
         else
-            line = longer;
-        start = end + 1;
+            line = std::move(longer);
+        first = false;
     }
     return lines;
 }
@@ -155,7 +178,9 @@ void beginMaze(const mazegen_pdf_job_v1& job, HPDF_Page page, const Layout& layo
     setFill(page, job.wall);
 }
 
-void writeCaption(HPDF_Page page, HPDF_Font font, const Layout& layout, uint32_t rows) {
+// Each line centred, or from the left margin when it is wider than the page allows.
+void writeCaption(const mazegen_pdf_job_v1& job, HPDF_Page page, HPDF_Font font,
+                  const Layout& layout, uint32_t rows) {
     HPDF_Page_SetRGBFill(page, 0, 0, 0);
     HPDF_Page_BeginText(page);
     HPDF_Page_SetFontAndSize(page, font, layout.captionSize);
@@ -163,7 +188,9 @@ void writeCaption(HPDF_Page page, HPDF_Font font, const Layout& layout, uint32_t
         layout.top - layout.cell * static_cast<HPDF_REAL>(rows) - layout.captionSize * 1.75f;
     for (const std::string& line : layout.caption) {
         const HPDF_REAL width = HPDF_Page_TextWidth(page, line.c_str());
-        HPDF_Page_TextOut(page, (HPDF_Page_GetWidth(page) - width) / 2, baseline, line.c_str());
+        const HPDF_REAL left =
+            std::max(static_cast<HPDF_REAL>(job.margin), (HPDF_Page_GetWidth(page) - width) / 2);
+        HPDF_Page_TextOut(page, left, baseline, line.c_str());
         baseline -= layout.captionSize * 1.25f;
     }
     HPDF_Page_EndText(page);
@@ -229,10 +256,10 @@ bool drawMaze(const mazegen_pdf_job_v1& job, HPDF_Doc pdf, HPDF_Font font, uint3
         HPDF_Page_Fill(answer);
     }
     HPDF_Page_GRestore(page);
-    writeCaption(page, font, layout, maze.rows);
+    writeCaption(job, page, font, layout, maze.rows);
     if (answer != nullptr) {
         HPDF_Page_GRestore(answer);
-        writeCaption(answer, font, answerLayout, maze.rows);
+        writeCaption(job, answer, font, answerLayout, maze.rows);
     }
     return true;
 }

@@ -218,6 +218,30 @@ TEST(PdfWriter, DrawsThePathOnlyOnTheAnswerPages) {
     }
 }
 
+// A caption too wide for a narrow page takes several lines, broken between the words
+// of the command and never inside a quoted value.
+TEST(PdfCaption, BreaksBetweenWordsOnANarrowPage) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("narrow.pdf");
+    const QStringList settings = {"--seed",           "5",       "--length",
+                                  "          20",     "--width", "          12",
+                                  "--same-direction", "+7"};
+    const ToolRun run = runTool(QStringList(settings) << "--page"
+                                                      << "50x90mm"
+                                                      << "-o" << path);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = pdfLines(path, 1);
+    EXPECT_GT(lines.size(), 1);
+    for (const QString& line : lines)
+        EXPECT_EQ(line.count('\'') % 2, 0) << line.toStdString();
+    // pdftotext takes the blanks for gaps between words.
+    EXPECT_EQ(lines.join(' '),
+              "mazegen-cli --length ' 20' --width ' 12' --continue 50 --same-direction +7 "
+              "--attempts 10 --mode last --seed 5 --direction none");
+    EXPECT_EQ(pdfMazeFault(path, 1, 150, textRows(settings), {}), "");
+}
+
 struct RefusedCase {
     std::string name;
     QStringList arguments;

@@ -75,6 +75,27 @@ QStringList pdfText(const QString& path, int page) {
     return lines;
 }
 
+QStringList pdfLines(const QString& path, int page) {
+    const ReaderRun words = runReader("pdftotext", {"-bbox", "-f", QString::number(page), "-l",
+                                                    QString::number(page), path, "-"});
+    EXPECT_EQ(words.exitCode, 0) << words.err.toStdString();
+    // By line top, then by left edge.
+    QMap<double, QMap<double, QString>> lines;
+    const QRegularExpression word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+    for (auto match = word.globalMatch(QString::fromUtf8(words.out)); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        QString text = found.captured(3);
+        text.replace("&apos;", "'").replace("&quot;", "\"").replace("&lt;", "<");
+        text.replace("&gt;", ">").replace("&amp;", "&");
+        lines[found.captured(2).toDouble()][found.captured(1).toDouble()] = text;
+    }
+    QStringList joined;
+    for (const auto& line : lines)
+        joined << QStringList(line.values()).join(' ');
+    return joined;
+}
+
 std::vector<std::string> textRows(const QStringList& arguments) {
     const ToolRun run = runTool(QStringList(arguments) << "--format"
                                                        << "text");

@@ -37,6 +37,10 @@ QMap<QString, QString> pdfInfo(const QString& path);
 // dropped.
 QStringList pdfText(const QString& path, int page);
 
+// The lines of page `page` (from 1) as drawn: pdftotext's words grouped by where they
+// stand, top to bottom, each line's words joined by a blank.
+QStringList pdfLines(const QString& path, int page);
+
 // The rows of the maze the tool writes as text with `arguments`; a failing run fails
 // the calling test.
 std::vector<std::string> textRows(const QStringList& arguments);
