@@ -1,5 +1,5 @@
-// mazegen-cli: grows one maze on the large model, as the window would from the same
-// settings, seed and starting direction, and writes it as text or as a PNG picture.
+// mazegen-cli: grows mazes on the large model, as the window would from the same settings,
+// seed and starting direction, and writes them as text, PNG, SVG or PDF.
 #pragma once
 
 #include <ostream>

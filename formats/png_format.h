@@ -8,14 +8,12 @@
 
 namespace formats {
 
-inline constexpr maze::Rgb kPathColour{255, 0, 0};  // red
-
 struct PngStyle {
     // Pixels a cell, along each side.
     int cellSize = 4;
     maze::Rgb wall = maze::kWallColour;
     maze::Rgb passage = maze::kPassageColour;
-    maze::Rgb path = kPathColour;
+    maze::Rgb path = maze::kPathColour;
     // Whether the rows may hold path cells; the palette then has a third colour.
     bool drawsPath = false;
 };

@@ -14,5 +14,7 @@ struct Rgb {
 
 inline constexpr Rgb kWallColour{0, 0, 255};         // blue
 inline constexpr Rgb kPassageColour{255, 255, 255};  // white
+// The solution's path, where one is drawn.
+inline constexpr Rgb kPathColour{255, 0, 0};  // red
 
 }  // namespace maze

@@ -145,12 +145,15 @@ void MainWindow::onGenerateClicked() {
     maze::generate(model_, texts, clientArea, mazeView_->picture(), seed);
     mazeView_->update();
 
-    shownRecipe_ = formats::MazeRecipe{"mazegen " MAZEGEN_VERSION,
-                                       toolTexts(texts, model_),
-                                       model_.settings.randomCurrentMode,
-                                       seed,
-                                       startDirection,
-                                       model_.run.direction};
+    formats::MazeRecipe recipe;
+    recipe.software = "mazegen " MAZEGEN_VERSION;
+    recipe.texts = toolTexts(texts, model_);
+    recipe.randomMode = model_.settings.randomCurrentMode;
+    recipe.seed = seed;
+    recipe.startDirection = startDirection;
+    recipe.endDirections = {model_.run.direction};
+    recipe.cellSize = picture::MazePicture::kCellSide;
+    shownRecipe_ = std::move(recipe);
     std::optional<WrappedSize> wrapped;
     if (sizeWrapped(texts, model_))
         wrapped = WrappedSize{model_.columns(), model_.rows()};

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Direction",
                     {"--direction", "north"},
                     "--direction: 'north' is not none, up, down, left or right, or its initial"},
-        FailureCase{"Format", {"-f", "jpeg"}, "--format: 'jpeg' is not text or png"},
+        FailureCase{"Format", {"-f", "jpeg"}, "--format: 'jpeg' is not text, png, svg or pdf"},
         FailureCase{"SeedNegative", {"--seed=-1"}, "--seed: '-1' " + kSeedRange},
         FailureCase{"SeedTooLarge", {"-s", "4294967296"}, "--seed: '4294967296' " + kSeedRange},
         FailureCase{"SeedHexadecimal", {"--seed", "0x10"}, "--seed: '0x10' " + kSeedRange},

@@ -33,15 +33,15 @@ complete() {
     printf '%s\n' "${COMPREPLY[@]}"
 }
 
-offered=$(complete "mazegen-cli --" | sed 's/=$//' | sort)
-documented=$("$tool" --help | grep -oE '^ +(-[a-zA-Z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+' | sort)
+offered=$(complete "mazegen-cli --" | sed 's/=$//' | sort -u)
+documented=$("$tool" --help | grep -oE '^ +(-[a-zA-Z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+' | sort -u)
 [[ $offered == "$documented" ]] ||
     fail "offered options differ from --help: $(diff <(echo "$offered") <(echo "$documented") | tr '\n' ' ')"
 
 [[ $(complete "mazegen-cli --mo") == "--mode=" ]] || fail "--mo does not complete to --mode="
 [[ $(complete "mazegen-cli --direction l") == "left" ]] || fail "--direction l is not left"
 
-for option in --mode --direction --format; do
+for option in --mode --direction --format --openings --page; do
     values=$(complete "mazegen-cli $option ")
     [[ -n $values ]] || fail "nothing offered for $option"
     for value in $values; do

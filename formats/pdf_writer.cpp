@@ -1,0 +1,191 @@
+#include "formats/pdf_writer.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "formats/pdf_format.h"
+
+namespace formats {
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+std::string lowered(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+// A decimal number of millimetres: digits, and optionally '.' and more digits.
+std::optional<double> millimetres(std::string_view text) {
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const auto digitsOnly = [](std::string_view digits) {
+        return digits.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (whole.empty() || whole.size() > 6 || !digitsOnly(whole) || !digitsOnly(fraction) ||
+        (point != std::string_view::npos && fraction.empty()))
+        return std::nullopt;
+    double value = 0;
+    const std::string number(text);
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size())
+        return std::nullopt;
+    if (value < kMinPageSideMm || value > kMaxPageSideMm)
+        return std::nullopt;
+    return value;
+}
+
+// What the module's callbacks need.
+struct Job {
+    PdfMazes& mazes;
+    ByteSink& sink;
+    const RowProgress& progress;
+    const RowSource* maze = nullptr;
+    std::uint64_t rowsBefore = 0;
+    std::optional<std::string> writeFailure;
+    std::string text;
+    PdfInfo info;
+};
+
+void onReadRow(void* context, std::uint32_t y, char* cells) {
+    auto* job = static_cast<Job*>(context);
+    job->maze->readRow(y, cells);
+    if (job->progress && (y % 64 == 63 || y + 1 == job->maze->rows()))
+        job->progress(static_cast<std::uint32_t>(job->rowsBefore + y + 1));
+}
+
+int onMakeMaze(void* context, std::uint32_t index, mazegen_pdf_maze_v1* maze) {
+    auto* job = static_cast<Job*>(context);
+    if (job->maze != nullptr)
+        job->rowsBefore += job->maze->rows();
+    job->maze = job->mazes.make(index);
+    if (job->maze == nullptr)
+        return 1;
+    maze->columns = job->maze->columns();
+    maze->rows = job->maze->rows();
+    maze->context = job;
+    maze->read_row = onReadRow;
+    return 0;
+}
+
+const char* onCaption(void* context, std::uint32_t index, int answer) {
+    auto* job = static_cast<Job*>(context);
+    job->text = job->mazes.caption(index, answer != 0);
+    return job->text.c_str();
+}
+
+const char* onInfo(void* context, int field) {
+    auto* job = static_cast<Job*>(context);
+    if (field == 0)
+        job->info = job->mazes.info();
+    const std::string* fields[] = {&job->info.title, &job->info.subject, &job->info.creator,
+                                   &job->info.keywords};
+    return fields[field]->c_str();
+}
+
+int onWrite(void* context, const void* bytes, std::size_t length) {
+    auto* job = static_cast<Job*>(context);
+    job->writeFailure = job->sink.write(std::string_view(static_cast<const char*>(bytes), length));
+    return job->writeFailure ? 1 : 0;
+}
+
+void copyColour(maze::Rgb colour, std::uint8_t out[3]) {
+    out[0] = colour.red;
+    out[1] = colour.green;
+    out[2] = colour.blue;
+}
+
+}  // namespace
+
+std::optional<PageSize> parsePageSize(std::string_view text) {
+    const std::string lower = lowered(text);
+    if (lower == "a4")
+        return PageSize{210, 297};
+    if (lower == "letter")
+        return PageSize{8.5 * 25.4, 11 * 25.4};
+    if (!lower.ends_with("mm"))
+        return std::nullopt;
+    const std::string_view sides = std::string_view(lower).substr(0, lower.size() - 2);
+    const std::size_t by = sides.find('x');
+    if (by == std::string_view::npos)
+        return std::nullopt;
+    const auto width = millimetres(sides.substr(0, by));
+    const auto height = millimetres(sides.substr(by + 1));
+    if (!width || !height)
+        return std::nullopt;
+    return PageSize{*width, *height};
+}
+
+std::string PdfModule::path() {
+    std::vector<char> exe(4096);
+    const ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
+    std::filesystem::path folder;
+    if (length > 0 && static_cast<std::size_t>(length) < exe.size())
+        folder = std::filesystem::path(std::string(exe.data(), static_cast<std::size_t>(length)))
+                     .parent_path();
+    return (folder / MAZEGEN_PDF_MODULE_FROM_BIN).lexically_normal().string();
+}
+
+PdfModule::Loaded PdfModule::load() {
+    // dlopen keeps a loaded module; the answer is kept too, for the same reason.
+    static const Loaded loaded = [] {
+        const std::string file = path();
+        struct stat status {};
+        if (::stat(file.c_str(), &status) != 0 && errno == ENOENT)
+            return Loaded{std::nullopt, "PDF output needs " + file + ", which is missing"};
+        void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            return Loaded{std::nullopt, "PDF output needs " + file +
+                                            ", which does not load: " + std::string(::dlerror())};
+        }
+        void* entry = ::dlsym(handle, MAZEGEN_PDF_ENTRY_V1);
+        if (entry == nullptr) {
+            return Loaded{std::nullopt, "PDF output needs " + file +
+                                            " of this version, which has no " +
+                                            MAZEGEN_PDF_ENTRY_V1};
+        }
+        return Loaded{PdfModule(reinterpret_cast<Entry>(entry)), {}};
+    }();
+    return loaded;
+}
+
+std::optional<std::string> PdfModule::write(const PdfStyle& style, PdfMazes& mazes, ByteSink& sink,
+                                            const RowProgress& progress) const {
+    Job job{mazes, sink, progress, nullptr, 0, std::nullopt, {}, {}};
+    mazegen_pdf_job_v1 c{};
+    c.size = sizeof c;
+    c.page_width = style.page.widthMm * kPointsPerMm;
+    c.page_height = style.page.heightMm * kPointsPerMm;
+    c.margin = style.marginMm * kPointsPerMm;
+    copyColour(style.wall, c.wall);
+    copyColour(style.passage, c.passage);
+    copyColour(style.path, c.path);
+    c.count = mazes.count();
+    c.answers = style.answers ? 1 : 0;
+    c.context = &job;
+    c.make_maze = onMakeMaze;
+    c.caption = onCaption;
+    c.info = onInfo;
+    c.write = onWrite;
+    char error[256] = {};
+    if (entry_(&c, error, sizeof error) == 0)
+        return std::nullopt;
+    if (job.writeFailure)
+        return job.writeFailure;
+    return std::string(error);
+}
+
+}  // namespace formats

@@ -1,0 +1,106 @@
+// Writing a PDF from the tool: the page sizes it takes, and the module that does the
+// drawing (formats/pdf_format.h), loaded only when a PDF is written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/png_format.h"
+#include "formats/row_source.h"
+#include "maze/colours.h"
+
+struct mazegen_pdf_job_v1;
+
+namespace formats {
+
+// The Info Keywords of a PDF the tool writes start with this, followed by the metadata
+// packed as "key=value ..." (formats/metadata_text.h). Keywords because the Info
+// dictionary is never compressed: the settings can be found again by scanning the file.
+inline constexpr std::string_view kPdfSettingsMarker = "mazegen-settings ";
+
+// The largest maze side a PDF takes, and the most cells a document takes in all:
+// beyond that a cell is smaller than a printer's dot and the file larger than is of use.
+inline constexpr std::uint32_t kMaxPdfSide = 4096;
+inline constexpr std::uint64_t kMaxPdfCells = std::uint64_t{4096} * 4096;
+
+inline constexpr double kMinPageSideMm = 50;
+inline constexpr double kMaxPageSideMm = 2000;
+
+struct PageSize {
+    double widthMm = 210;
+    double heightMm = 297;
+};
+
+// Reads a page size: "a4" (210 x 297 mm), "letter" (8.5 x 11 inches), or "WxHmm" with
+// each side a decimal number of millimetres from 50 to 2000 ("148x210mm",
+// "215.9x279.4mm"); in any case. Returns nullopt for anything else.
+std::optional<PageSize> parsePageSize(std::string_view text);
+
+struct PdfStyle {
+    PageSize page;
+    double marginMm = 15;
+    maze::Rgb wall = maze::kWallColour;
+    maze::Rgb passage = maze::kPassageColour;
+    maze::Rgb path = maze::kPathColour;
+    // Whether each maze also gets an answer page, its '+' cells in the path colour.
+    bool answers = false;
+};
+
+// The document's information, as a PDF viewer shows it. ASCII.
+struct PdfInfo {
+    std::string title;
+    std::string subject;
+    std::string creator;
+    std::string keywords;
+};
+
+// What a document shows: count() mazes, each made when its page is drawn.
+class PdfMazes {
+  public:
+    virtual ~PdfMazes() = default;
+    virtual std::uint32_t count() const = 0;
+    // Makes maze `index`, called for 0, 1, ... in order, and returns its rows, valid until
+    // the next call; or nullptr when it cannot be made (the implementation keeps why).
+    virtual const RowSource* make(std::uint32_t index) = 0;
+    // The line under maze `index`'s page, or under its answer page.
+    virtual std::string caption(std::uint32_t index, bool answer) const = 0;
+    // Asked for once, after the last maze is made.
+    virtual PdfInfo info() const = 0;
+};
+
+// The PDF module, loaded; a handle to copy freely. Loading it again returns the same
+// module.
+class PdfModule {
+  public:
+    // Where the module is: "../lib/mazegen/mazegen-pdf.so" (as installed, with the
+    // system's library folder) from the folder of the running program, found through
+    // /proc/self/exe. The build tree has the same layout.
+    static std::string path();
+
+    // Loads the module, or returns what is wrong in words for the user:
+    // "PDF output needs <path>, which is missing", or why it did not load.
+    struct Loaded;
+    static Loaded load();
+
+    // Writes the document of `mazes` as a PDF: a page for each maze, then, with
+    // style.answers, an answer page for each; all pages of style.page. `progress` is told
+    // the rows read so far over all mazes. Returns nothing when done; the sink's reason
+    // when it fails; the module's reason when it fails; and "" when a maze could not be
+    // made (the caller's PdfMazes knows why).
+    std::optional<std::string> write(const PdfStyle& style, PdfMazes& mazes, ByteSink& sink,
+                                     const RowProgress& progress = {}) const;
+
+  private:
+    using Entry = int (*)(const mazegen_pdf_job_v1*, char*, std::size_t);
+    explicit PdfModule(Entry entry) : entry_(entry) {}
+    Entry entry_;
+};
+
+struct PdfModule::Loaded {
+    std::optional<PdfModule> module;
+    std::string failure;
+};
+
+}  // namespace formats

@@ -1,0 +1,306 @@
+// --like: a PNG, SVG or PDF of mazegen-cli makes its maze again, whole worksheets too;
+// options beside it win; a file without settings is refused.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "readers.h"
+#include "support/reference_maze.h"
+#include "tool_process.h"
+
+namespace cli::testing {
+namespace {
+
+using maze::testing::ReferenceMaze;
+
+QStringList referenceArguments(const ReferenceMaze& reference) {
+    return {"--length=" + QString::fromStdString(reference.texts.length),
+            "--width=" + QString::fromStdString(reference.texts.width),
+            "--continue=" + QString::fromStdString(reference.texts.continuePercent),
+            "--same-direction=" + QString::fromStdString(reference.texts.sameDirectionPercent),
+            "--attempts=" + QString::fromStdString(reference.texts.attemptLimit),
+            "--mode",
+            reference.randomMode ? "random" : "last",
+            "--seed",
+            QString::number(reference.seed),
+            "--direction",
+            QString::fromStdString(std::string(maze::directionName(reference.startDirection)))};
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+// Parameter: the file's format.
+class LikeRoundTrip : public ::testing::TestWithParam<QString> {};
+
+// Every reference maze, written and made again from the file alone: the same maze, and
+// the same file byte for byte.
+TEST_P(LikeRoundTrip, MakesTheSameMazeAndTheSameFile) {
+    const QString format = GetParam();
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const ReferenceMaze& reference : maze::testing::loadReferenceMazes()) {
+        SCOPED_TRACE(reference.name);
+        const QString original = folder.filePath("maze." + format);
+        const ToolRun made = runTool(referenceArguments(reference) << "--cell-size"
+                                                                   << "3"
+                                                                   << "-o" << original);
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+
+        const ToolRun text = runTool({"--like", original, "-f", "text"});
+        EXPECT_EQ(text.exitCode, 0);
+        EXPECT_EQ(text.err.toStdString(), "") << "a seed from the file is not printed";
+        EXPECT_EQ(text.out.toStdString(), joinedRows(reference.rows).toStdString());
+
+        // Without -o a file's own format is written, here to a file standing for a pipe.
+        const QString again = folder.filePath("again");
+        const ToolRun remade = runTool({"--like", original}, {{}, again});
+        EXPECT_EQ(remade.exitCode, 0) << remade.err.toStdString();
+        EXPECT_EQ(fileBytes(again), fileBytes(original));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LikeRoundTrip, ::testing::Values("png", "svg", "pdf"),
+                         [](const ::testing::TestParamInfo<QString>& param) {
+                             return param.param.toStdString();
+                         });
+
+TEST(LikeWorksheet, IsMadeAgainWholeOrOneMazeOfIt) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString sheet = folder.filePath("sheet.pdf");
+    const QStringList settings = {"--length", "25", "--width", "15", "--direction", "up"};
+    ASSERT_EQ(runTool(QStringList(settings) << "--seed"
+                                            << "70"
+                                            << "--count"
+                                            << "3"
+                                            << "--solution"
+                                            << "--page"
+                                            << "letter"
+                                            << "--wall-colour"
+                                            << "green"
+                                            << "-o" << sheet)
+                  .exitCode,
+              0);
+    const QString again = folder.filePath("again.pdf");
+    const ToolRun remade = runTool({"--like", sheet, "-o", again});
+    ASSERT_EQ(remade.exitCode, 0) << remade.err.toStdString();
+    EXPECT_EQ(fileBytes(again), fileBytes(sheet));
+
+    // Its second maze alone, as text, solved as the sheet's answer is.
+    const ToolRun second = runTool({"--like", sheet, "--count", "1", "--seed", "71", "-f", "text"});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_EQ(second.out, joinedRows(textRows(QStringList(settings) << "--seed"
+                                                                    << "71"
+                                                                    << "--solution")));
+}
+
+// Options given beside --like win over what the file says; the rest comes from the file.
+TEST(LikeOverride, TakesTheOptionsGivenAndTheFileForTheRest) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList settings = {"--length", "33",         "--width", "21",          "--mode",
+                                  "random",   "--continue", "70",      "--direction", "left"};
+    const QString png = folder.filePath("maze.png");
+    ASSERT_EQ(runTool(QStringList(settings) << "--seed"
+                                            << "5"
+                                            << "--cell-size"
+                                            << "2"
+                                            << "--passage-colour"
+                                            << "ivory"
+                                            << "-o" << png)
+                  .exitCode,
+              0);
+
+    // Another seed: the same settings' maze of that seed.
+    ToolRun run = runTool({"--like", png, "--seed", "6", "-f", "text"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, joinedRows(textRows(QStringList(settings) << "--seed"
+                                                                 << "6")));
+
+    // Another format, by --format or by the output's name, and another colour.
+    const QString pdf = folder.filePath("print");
+    run = runTool({"--like", png, "--format", "pdf", "--wall-colour", "black", "-o", pdf});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    CellColours colours;
+    colours.wall = {0, 0, 0};
+    colours.passage = {0xff, 0xff, 0xf0};
+    EXPECT_EQ(pdfMazeFault(pdf, 1, 60,
+                           textRows(QStringList(settings) << "--seed"
+                                                          << "5"),
+                           colours),
+              "");
+    EXPECT_EQ(pdfInfo(pdf)["Subject"],
+              "mazegen-cli --length 33 --width 21 --continue 70 --same-direction 30 --attempts 10 "
+              "--mode random --seed 5 --direction left");
+
+    const QString svg = folder.filePath("maze.svg");
+    run = runTool({"--like", png, "-o", svg});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(pictureDifference(svgPicture(svg), QImage(png).convertToFormat(QImage::Format_RGB32)),
+              "")
+        << "an SVG with the PNG's cell size and colours";
+
+    const QString text = folder.filePath("maze.txt");
+    run = runTool({"--like", svg, "-o", text});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(fileBytes(text), joinedRows(textRows(QStringList(settings) << "--seed"
+                                                                         << "5")));
+}
+
+struct RefusedFile {
+    std::string name;
+    // Written to the file "given" in the test's folder; a null array leaves no file.
+    QByteArray contents;
+    QStringList arguments;
+    // The message after "mazegen-cli: --like: ", '<file>' standing for the file's path.
+    std::string expectedErr;
+};
+
+void PrintTo(const RefusedFile& refused, std::ostream* os) {
+    *os << refused.name;
+}
+
+class LikeRefused : public ::testing::TestWithParam<RefusedFile> {};
+
+TEST_P(LikeRefused, SaysWhyAndWritesNothing) {
+    const RefusedFile& c = GetParam();
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString given = folder.filePath("given");
+    if (!c.contents.isNull())
+        writeOldFile(given, c.contents);
+    const QString output = folder.filePath("out.png");
+    writeOldFile(output, "an older picture");
+    const QMap<QString, QByteArray> before = folderContents(folder.path());
+
+    const ToolRun run = runTool(QStringList{"--like", given, "-o", output} << c.arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    const QString expected = "mazegen-cli: --like: " + QString::fromStdString(c.expectedErr) + "\n";
+    EXPECT_EQ(run.err.toStdString(),
+              QString(expected).replace("<file>", "'" + given + "'").toStdString());
+    EXPECT_EQ(folderContents(folder.path()), before);
+}
+
+// A PNG of another program: a picture with no text chunks.
+QByteArray plainPng() {
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A PNG that keeps only some of the settings.
+QByteArray pngWithout(const char* missingKey) {
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const std::pair<const char*, const char*> keys[] = {{"Software", "mazegen-cli 0.1.0"},
+                                                        {"length", "10"},
+                                                        {"width", "10"},
+                                                        {"continue", "50"},
+                                                        {"same-direction", "30"},
+                                                        {"attempts", "10"},
+                                                        {"mode", "last"},
+                                                        {"seed", "3"},
+                                                        {"direction", "none"}};
+    for (const auto& [key, value] : keys) {
+        if (std::string_view(key) != missingKey)
+            image.setText(key, value);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+const QByteArray kSvgHead =
+    "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><metadata>\n"
+    "<mazegen:settings xmlns:mazegen=\"urn:x-mazegen:settings\" Software=\"mazegen-cli%200.1\" "
+    "length=\"10\" width=\"8\" continue=\"50\" same-direction=\"30\" attempts=\"10\" "
+    "seed=\"3\" direction=\"none\" ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LikeRefused,
+    ::testing::Values(
+        RefusedFile{"Missing", QByteArray(), {}, "cannot read <file>: No such file or directory"},
+        RefusedFile{"Text", "#####\n#...#\n#####\n", {}, "<file> holds no mazegen settings"},
+        RefusedFile{"Empty", "", {}, "<file> holds no mazegen settings"},
+        RefusedFile{"PngOfAnotherProgram", plainPng(), {}, "<file> holds no mazegen settings"},
+        RefusedFile{"PngWithoutSeed", pngWithout("seed"), {}, "<file> holds no mazegen settings"},
+        RefusedFile{
+            "PngOfAnotherSoftware", pngWithout("Software"), {}, "<file> holds no mazegen settings"},
+        RefusedFile{"SvgWithoutSettings",
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\"><title>maze</title></svg>",
+                    {},
+                    "<file> holds no mazegen settings"},
+        RefusedFile{"SvgWithoutMode",
+                    kSvgHead + "/></metadata></svg>",
+                    {},
+                    "<file> holds no mazegen settings"},
+        RefusedFile{"SvgWithAWrongMode",
+                    kSvgHead + "mode=\"sideways\"/></metadata></svg>",
+                    {},
+                    "<file> holds mode 'sideways', which is not last or random"},
+        RefusedFile{"SvgWithAWrongColour",
+                    kSvgHead + "mode=\"last\" wall-colour=\"bleu\"/></metadata></svg>",
+                    {},
+                    "<file> holds wall-colour 'bleu', which is not a colour (#rrggbb or a CSS "
+                    "name)"},
+        RefusedFile{"SvgWithABadEncoding",
+                    kSvgHead + "mode=\"l%st\"/></metadata></svg>",
+                    {},
+                    "<file> holds no mazegen settings"},
+        RefusedFile{"PdfWithoutSettings",
+                    "%PDF-1.4\n1 0 obj << /Keywords (maze, puzzle) >> endobj\n%%EOF\n",
+                    {},
+                    "<file> holds no mazegen settings"},
+        RefusedFile{"WorksheetAsOnePicture",
+                    "%PDF-1.3\n1 0 obj << /Keywords (mazegen-settings Software=mazegen-cli%200.1 "
+                    "length=10 width=8 continue=50 same-direction=30 attempts=10 mode=last seed=3 "
+                    "direction=none count=4) >> endobj\n%%EOF\n",
+                    {},
+                    "<file> holds 4 mazes, and only a PDF holds more than one; give --count 1 "
+                    "for one of them"}),
+    [](const ::testing::TestParamInfo<RefusedFile>& param) { return param.param.name; });
+
+// The PDF's settings are found through PDF string escapes and in a hexadecimal string,
+// as another program may write them when it saves the file again.
+TEST(LikePdf, ReadsTheKeywordsInAnyPdfStringForm) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray settings =
+        "mazegen-settings Software=mazegen-cli%200.1 length=12 width=9 continue=50 "
+        "same-direction=30 attempts=10 mode=last seed=8 direction=none";
+    QByteArray utf16 = "FEFF";
+    for (const char c : settings)
+        utf16 += "00" + QByteArray(1, c).toHex();
+    const QByteArray forms[] = {
+        "(" + QByteArray(settings).replace("%", "\\045").replace("=", "\\=") + ")",
+        "<" + settings.toHex() + ">",
+        "<" + utf16 + ">",
+    };
+    const QByteArray expected =
+        joinedRows(textRows({"--length", "12", "--width", "9", "--seed", "8"}));
+    for (const QByteArray& form : forms) {
+        SCOPED_TRACE(form.left(40).toStdString());
+        const QString path = folder.filePath("edited.pdf");
+        QFile::remove(path);
+        writeOldFile(path, "%PDF-1.4\n1 0 obj << /Keywords " + form + " >> endobj\n%%EOF\n");
+        const ToolRun run = runTool({"--like", path, "-f", "text"});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
+}  // namespace
+}  // namespace cli::testing

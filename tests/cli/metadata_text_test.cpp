@@ -1,0 +1,80 @@
+// How settings are written as text: the shell takes each quoted word back as the very
+// bytes, and the percent-encoded form decodes to them whatever they are.
+#include <gtest/gtest.h>
+
+#include "formats/metadata_text.h"
+#include "readers.h"
+
+namespace cli::testing {
+namespace {
+
+const std::string kEveryByte = [] {
+    std::string bytes;
+    for (int byte = 1; byte < 256; ++byte)
+        bytes += static_cast<char>(byte);
+    return bytes;
+}();
+
+// bash reads each word as a person would type it; printf gives back its bytes.
+TEST(ShellWord, IsReadBackByTheShellAsTheSameBytes) {
+    const struct {
+        std::string bytes;
+        std::string word;
+    } cases[] = {
+        {"128", "128"},
+        {"-1", "-1"},
+        {"+3", "+3"},
+        {"", "''"},
+        {" 0x10", "' 0x10'"},
+        {"$20", "'$20'"},
+        {"it's", "'it'\\''s'"},
+        {"a\tb", "$'a\\x09b'"},
+        {"caf\xc3\xa9", "$'caf\\xc3\\xa9'"},
+        {"\x01"
+         "41",
+         "$'\\x0141'"},
+        {"back\\slash'\xff", "$'back\\\\slash\\'\\xff'"},
+        {kEveryByte, formats::shellWord(kEveryByte)},
+    };
+    for (const auto& c : cases) {
+        const std::string word = formats::shellWord(c.bytes);
+        EXPECT_EQ(word, c.word);
+        for (const char ch : word)
+            EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << "ASCII only: " << word;
+        const ReaderRun shell =
+            runReader("bash", {"-c", "printf %s " + QString::fromStdString(word)});
+        EXPECT_EQ(shell.exitCode, 0) << word;
+        EXPECT_EQ(shell.out.toStdString(), c.bytes) << word;
+    }
+}
+
+TEST(PercentEncoding, KeepsPrintableAsciiAndGivesBackAnyBytes) {
+    EXPECT_EQ(formats::percentEncoded(" 0x10"), "%200x10");
+    EXPECT_EQ(formats::percentEncoded("a%b\"c&d'e<f>g"), "a%25b%22c%26d%27e%3Cf%3Eg");
+    EXPECT_EQ(formats::percentEncoded("\xc3\xa9\x7f"), "%C3%A9%7F");
+    EXPECT_EQ(formats::percentEncoded("$x1F+-=#"), "$x1F+-=#");
+    const std::string encoded = formats::percentEncoded(kEveryByte);
+    for (const char c : encoded) {
+        EXPECT_TRUE(c > 0x20 && c < 0x7f && std::string_view("\"&'<>").find(c) == std::string::npos)
+            << "0x" << std::hex << (static_cast<unsigned>(c) & 0xFFu);
+    }
+    EXPECT_EQ(formats::percentDecoded(encoded), kEveryByte);
+    EXPECT_EQ(formats::percentDecoded("%c3%A9"), "\xc3\xa9");
+    for (const char* wrong : {"%", "%4", "%G0", "a%2"})
+        EXPECT_EQ(formats::percentDecoded(wrong), std::nullopt) << wrong;
+}
+
+TEST(PackedMetadata, IsOneLineOfKeysAndEncodedValues) {
+    const formats::Metadata metadata = {
+        {"Software", "mazegen-cli 1.0"}, {"width", " 0x10"}, {"empty", ""}, {"odd", kEveryByte}};
+    const std::string packed = formats::packedMetadata(metadata);
+    EXPECT_TRUE(packed.starts_with("Software=mazegen-cli%201.0 width=%200x10 empty= odd=%01"))
+        << packed;
+    EXPECT_EQ(formats::unpackedMetadata(packed), metadata);
+    EXPECT_EQ(formats::unpackedMetadata("a=1  b=2"), (formats::Metadata{{"a", "1"}, {"b", "2"}}));
+    for (const char* wrong : {"a=1 b", "=1", "a=%zz"})
+        EXPECT_EQ(formats::unpackedMetadata(wrong), std::nullopt) << wrong;
+}
+
+}  // namespace
+}  // namespace cli::testing

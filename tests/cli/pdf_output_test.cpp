@@ -1,0 +1,348 @@
+// PDF from mazegen-cli as poppler reads it: pages that show the text maze's cells,
+// worksheets with answer pages, captions, document information, page sizes; what is
+// refused; and the PDF module that only a PDF run loads.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <list>
+
+#include "fixtures.h"
+#include "formats/pdf_writer.h"
+#include "mazegen_version.h"
+#include "readers.h"
+#include "tool_process.h"
+
+namespace cli::testing {
+namespace {
+
+const QString kDash = QString::fromUtf8("\u2014");
+
+struct PageCase {
+    std::string name;
+    QStringList arguments;
+    // Dots per inch at which a cell spans several pixels.
+    int dpi;
+    // pdfinfo's "Page size".
+    QString pageSize;
+    CellColours colours;
+};
+
+void PrintTo(const PageCase& pageCase, std::ostream* os) {
+    *os << pageCase.name;
+}
+
+class PdfPageShowsTheMaze : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(PdfPageShowsTheMaze, CellForCell) {
+    const PageCase& c = GetParam();
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("maze.pdf");
+    const ToolRun run = runTool(QStringList(c.arguments) << "-o" << path);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.toStdString(), "");
+    const QMap<QString, QString> info = pdfInfo(path);
+    EXPECT_EQ(info["Pages"], "1");
+    EXPECT_EQ(info["Page size"], c.pageSize);
+    EXPECT_EQ(pdfMazeFault(path, 1, c.dpi, textRows(c.arguments), c.colours), "");
+}
+
+const QStringList kHexAndSigns = {
+    "--length",         "$20",    "--width",    " 0x10",       "--continue=-1",
+    "--same-direction", "x1E",    "--attempts", "+3",          "--mode",
+    "random",           "--seed", "4294967295", "--direction", "right"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Mazes, PdfPageShowsTheMaze,
+    ::testing::Values(
+        PageCase{"DefaultsOnA4", {"--seed", "1"}, 150, "595.276 x 841.89 pts (A4)", {}},
+        PageCase{"HexAndSigns", kHexAndSigns, 40, "595.276 x 841.89 pts (A4)", {}},
+        PageCase{"Letter",
+                 {"--seed", "2", "--length", "60", "--width", "45", "--page", "Letter"},
+                 60,
+                 "612 x 792 pts (letter)",
+                 {}},
+        PageCase{"TallOnA5",
+                 {"--seed", "3", "--length", "15", "--width", "70", "--page", "148x210mm", "--mode",
+                  "random"},
+                 100,
+                 "419.528 x 595.276 pts",
+                 {}},
+        PageCase{"Colours",
+                 {"--seed", "4", "--length", "40", "--width", "25", "--wall-colour", "maroon",
+                  "--passage-colour", "#ffc", "--solution-colour", "lime", "--page", "100.5x80mm"},
+                 60,
+                 "284.882 x 226.772 pts",
+                 {{0x80, 0, 0}, {0xff, 0xff, 0xcc}, {0, 0xff, 0}, false}}),
+    [](const ::testing::TestParamInfo<PageCase>& param) { return param.param.name; });
+
+// Seeds wrap around: the maze after seed 4294967295 is seed 0's.
+TEST(PdfWorksheet, IsTheMazesThenTheirAnswersEachCaptioned) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("sheet.pdf");
+    const QStringList settings = {"--length", "30", "--width", "20", "--mode", "random"};
+    const ToolRun run = runTool(QStringList(settings) << "--seed"
+                                                      << "4294967294"
+                                                      << "--count"
+                                                      << "3"
+                                                      << "--solution"
+                                                      << "-o" << path);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(pdfInfo(path)["Pages"], "6");
+
+    const QStringList seeds = {"4294967294", "4294967295", "0"};
+    for (int maze = 0; maze < 3; ++maze) {
+        SCOPED_TRACE("maze " + std::to_string(maze + 1));
+        const QString command =
+            "mazegen-cli --length 30 --width 20 --continue 50 --same-direction 30 --attempts 10 "
+            "--mode random --seed " +
+            seeds[maze] + " --direction none --openings corners";
+        const std::vector<std::string> rows =
+            textRows(QStringList(settings) << "--seed" << seeds[maze] << "--solution");
+        CellColours question;
+        question.showsPath = false;
+        EXPECT_EQ(pdfMazeFault(path, maze + 1, 40, rows, question), "");
+        EXPECT_EQ(pdfMazeFault(path, maze + 4, 40, rows, CellColours{}), "");
+        EXPECT_EQ(pdfText(path, maze + 1), QStringList{"Maze " + QString::number(maze + 1) +
+                                                       " of 3 " + kDash + " " + command});
+        EXPECT_EQ(pdfText(path, maze + 4),
+                  QStringList{"Answer to maze " + QString::number(maze + 1) + " " + kDash + " " +
+                              command});
+    }
+
+    const ToolRun withoutAnswers = runTool(QStringList(settings) << "--seed"
+                                                                 << "7"
+                                                                 << "--count"
+                                                                 << "3"
+                                                                 << "-o" << path);
+    ASSERT_EQ(withoutAnswers.exitCode, 0) << withoutAnswers.err.toStdString();
+    EXPECT_EQ(pdfInfo(path)["Pages"], "3");
+}
+
+TEST(PdfInformation, NamesTheMazeTheCommandAndTheProgram) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString single = folder.filePath("maze.pdf");
+    ASSERT_EQ(runTool(QStringList(kHexAndSigns) << "-o" << single).exitCode, 0);
+    QMap<QString, QString> info = pdfInfo(single);
+    const QString command =
+        "mazegen-cli --length '$20' --width ' 0x10' --continue=-1 --same-direction x1E "
+        "--attempts +3 --mode random --seed 4294967295 --direction right";
+    EXPECT_EQ(info["Title"], "Maze of 32 x 16 cells, seed 4294967295");
+    EXPECT_EQ(info["Subject"], command);
+    EXPECT_EQ(info["Creator"], "mazegen-cli " MAZEGEN_VERSION);
+    EXPECT_EQ(info["Keywords"],
+              "mazegen-settings Software=mazegen-cli%20" MAZEGEN_VERSION
+              " length=$20 width=%200x10 continue=-1 same-direction=x1E attempts=+3 mode=random "
+              "seed=4294967295 direction=right end-direction=left openings=none solution=no "
+              "wall-colour=#0000ff passage-colour=#ffffff solution-colour=#ff0000 page=a4 "
+              "count=1");
+    EXPECT_EQ(pdfText(single, 1), QStringList{command});
+
+    const QString sheet = folder.filePath("sheet.pdf");
+    ASSERT_EQ(runTool({"--seed", "10", "--count", "4", "--solution", "--length", "12", "--width",
+                       "8", "-o", sheet})
+                  .exitCode,
+              0);
+    info = pdfInfo(sheet);
+    EXPECT_EQ(info["Title"], "4 mazes of 12 x 8 cells, seeds 10 to 13, with answers");
+    EXPECT_EQ(info["Subject"],
+              "mazegen-cli --length 12 --width 8 --continue 50 --same-direction 30 --attempts 10 "
+              "--mode last --seed 10 --direction none --openings corners --count 4 --solution");
+    EXPECT_TRUE(info["Keywords"].contains(" solution=yes ")) << info["Keywords"].toStdString();
+    EXPECT_TRUE(info["Keywords"].endsWith(" page=a4 count=4")) << info["Keywords"].toStdString();
+    const QStringList ends =
+        info["Keywords"].section("end-direction=", 1).section(' ', 0, 0).split("%20");
+    EXPECT_EQ(ends.size(), 4) << "one final direction a maze";
+}
+
+// Mazes given as rows, for the writer itself: path cells ('+') beside walls and lone
+// cells, which the tool's mazes do not have yet.
+class FixtureMazes final : public formats::PdfMazes {
+  public:
+    explicit FixtureMazes(std::vector<std::vector<std::string>> mazes) : mazes_(std::move(mazes)) {}
+    std::uint32_t count() const override { return static_cast<std::uint32_t>(mazes_.size()); }
+    const formats::RowSource* make(std::uint32_t index) override {
+        made_.emplace_back(mazes_[index]);
+        return &made_.back();
+    }
+    std::string caption(std::uint32_t index, bool answer) const override {
+        return (answer ? "answer " : "maze ") + std::to_string(index + 1);
+    }
+    formats::PdfInfo info() const override { return {"title", "subject", "creator", "keywords"}; }
+
+  private:
+    std::vector<std::vector<std::string>> mazes_;
+    std::list<FixtureRows> made_;
+};
+
+TEST(PdfWriter, DrawsThePathOnlyOnTheAnswerPages) {
+    const std::vector<std::vector<std::string>> mazes = {
+        {"#######", "#+++#.#", "#.#+..#", "#.#+#.#", "#..+++#", "#####+#"},
+        {"#####", "#.#.#", "#...#", "#.#.#", "#####"},
+    };
+    const formats::PdfModule::Loaded loaded = formats::PdfModule::load();
+    ASSERT_TRUE(loaded.module) << loaded.failure;
+    formats::PdfStyle style;
+    style.answers = true;
+    style.page = {120, 100};
+    style.path = {0, 160, 0};
+    FixtureMazes document(mazes);
+    StringSink sink;
+    ASSERT_EQ(loaded.module->write(style, document, sink), std::nullopt);
+
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("fixture.pdf");
+    writeOldFile(path, QByteArray::fromStdString(sink.text));
+    const QMap<QString, QString> info = pdfInfo(path);
+    EXPECT_EQ(info["Pages"], "4");
+    EXPECT_EQ(info["Title"], "title");
+    EXPECT_EQ(info["Keywords"], "keywords");
+    CellColours question;
+    question.showsPath = false;
+    CellColours answer;
+    answer.path = style.path;
+    const QStringList captions = {"maze 1", "maze 2", "answer 1", "answer 2"};
+    for (int page = 1; page <= 4; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        EXPECT_EQ(pdfMazeFault(path, page, 30, mazes[static_cast<std::size_t>((page - 1) % 2)],
+                               page <= 2 ? question : answer),
+                  "");
+        EXPECT_EQ(pdfText(path, page), QStringList{captions[page - 1]});
+    }
+}
+
+// A caption too wide for a narrow page takes several lines, broken between the words
+// of the command and never inside a quoted value.
+TEST(PdfCaption, BreaksBetweenWordsOnANarrowPage) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("narrow.pdf");
+    const QStringList settings = {"--seed",           "5",       "--length",
+                                  "          20",     "--width", "          12",
+                                  "--same-direction", "+7"};
+    const ToolRun run = runTool(QStringList(settings) << "--page"
+                                                      << "50x90mm"
+                                                      << "-o" << path);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = pdfLines(path, 1);
+    EXPECT_GT(lines.size(), 1);
+    for (const QString& line : lines)
+        EXPECT_EQ(line.count('\'') % 2, 0) << line.toStdString();
+    // pdftotext takes the blanks for gaps between words.
+    EXPECT_EQ(lines.join(' '),
+              "mazegen-cli --length ' 20' --width ' 12' --continue 50 --same-direction +7 "
+              "--attempts 10 --mode last --seed 5 --direction none");
+    EXPECT_EQ(pdfMazeFault(path, 1, 150, textRows(settings), {}), "");
+}
+
+struct RefusedCase {
+    std::string name;
+    QStringList arguments;
+    std::string expectedErr;
+};
+
+void PrintTo(const RefusedCase& refused, std::ostream* os) {
+    *os << refused.name;
+}
+
+class PdfRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(PdfRefused, BeforeTheRunAndWritesNothing) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const ToolRun run =
+        runTool(QStringList(GetParam().arguments) << "-o" << folder.filePath("maze.pdf"));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.toStdString(), GetParam().expectedErr);
+    EXPECT_TRUE(folderContents(folder.path()).isEmpty());
+}
+
+const std::string kTryHelp = "\nTry 'mazegen-cli --help' for more information.\n";
+const std::string kPageWrong = " is not a4, letter or WxHmm with sides of 50 to 2000 mm";
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, PdfRefused,
+    ::testing::Values(
+        RefusedCase{"TooWide",
+                    {"--length", "4097", "--width", "2"},
+                    "mazegen-cli: a PDF takes mazes of up to 4096 x 4096 cells; 4097 x 2 is too "
+                    "large\n"},
+        RefusedCase{"TooManyInAll",
+                    {"--length", "4096", "--width", "4096", "--count", "2"},
+                    "mazegen-cli: a PDF takes up to 16777216 cells in all; 2 mazes of 4096 x 4096 "
+                    "cells are 33554432\n"},
+        RefusedCase{
+            "PageName", {"--page", "a5"}, "mazegen-cli: --page: 'a5'" + kPageWrong + kTryHelp},
+        RefusedCase{"PageTooSmall",
+                    {"--page", "49.9x100mm"},
+                    "mazegen-cli: --page: '49.9x100mm'" + kPageWrong + kTryHelp},
+        RefusedCase{"PageTooLarge",
+                    {"--page", "100x2001mm"},
+                    "mazegen-cli: --page: '100x2001mm'" + kPageWrong + kTryHelp},
+        RefusedCase{"PageWithoutUnit",
+                    {"--page", "100x100"},
+                    "mazegen-cli: --page: '100x100'" + kPageWrong + kTryHelp},
+        RefusedCase{"PageOneSide",
+                    {"--page", "x100mm"},
+                    "mazegen-cli: --page: 'x100mm'" + kPageWrong + kTryHelp},
+        RefusedCase{"CountZero",
+                    {"--count", "0"},
+                    "mazegen-cli: --count: '0' is not a whole number from 1 to 1000" + kTryHelp},
+        RefusedCase{"CountTooMany",
+                    {"--count", "1001"},
+                    "mazegen-cli: --count: '1001' is not a whole number from 1 to 1000" + kTryHelp},
+        RefusedCase{"CountInWords",
+                    {"--count", "two"},
+                    "mazegen-cli: --count: 'two' is not a whole number from 1 to 1000" + kTryHelp},
+        RefusedCase{"CountOfPngs",
+                    {"--count", "2", "-f", "png"},
+                    "mazegen-cli: --count: more than one maze needs PDF output (-f pdf or an "
+                    "output name ending in .pdf)" +
+                        kTryHelp}),
+    [](const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.name; });
+
+// The tool finds the module beside itself; a copy of the tool without it still writes
+// text and PNG, and says what is missing for a PDF.
+TEST(PdfModule, IsNeededOnlyForAPdfAndNamedWhenMissing) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QFileInfo tool(QStringLiteral(MAZEGEN_CLI_PATH));
+    const QString fromBin = tool.dir().relativeFilePath(QStringLiteral(MAZEGEN_PDF_MODULE_PATH));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("bin"));
+    const QString copy = folder.filePath("bin/mazegen-cli");
+    ASSERT_TRUE(QFile::copy(tool.filePath(), copy));
+
+    const QString missing = QDir::cleanPath(folder.filePath("bin/" + fromBin));
+    const ReaderRun pdf = runReader(copy, {"--seed", "1", "-o", folder.filePath("maze.pdf")});
+    EXPECT_EQ(pdf.exitCode, 1);
+    EXPECT_EQ(pdf.err.toStdString(),
+              "mazegen-cli: PDF output needs " + missing.toStdString() + ", which is missing\n");
+    EXPECT_FALSE(QFile::exists(folder.filePath("maze.pdf")));
+    for (const QString format : {"text", "png"}) {
+        const ReaderRun other =
+            runReader(copy, {"--seed", "1", "-f", format, "-o", folder.filePath("maze." + format)});
+        EXPECT_EQ(other.exitCode, 0) << other.err.toStdString();
+    }
+}
+
+// Text and PNG runs must start as fast as before: the program itself links no PDF
+// library, only the module does.
+TEST(PdfModule, HoldsThePdfLibraryAndTheToolDoesNot) {
+    const ReaderRun tool = runReader("ldd", {QStringLiteral(MAZEGEN_CLI_PATH)});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err.toStdString();
+    EXPECT_FALSE(tool.out.contains("libhpdf")) << tool.out.toStdString();
+    EXPECT_FALSE(tool.out.contains("libcairo")) << tool.out.toStdString();
+    const ReaderRun module = runReader("ldd", {QStringLiteral(MAZEGEN_PDF_MODULE_PATH)});
+    ASSERT_EQ(module.exitCode, 0) << module.err.toStdString();
+    EXPECT_TRUE(module.out.contains("libhpdf")) << module.out.toStdString();
+}
+
+}  // namespace
+}  // namespace cli::testing
