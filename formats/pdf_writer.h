@@ -74,7 +74,7 @@ class PdfMazes {
 // module.
 class PdfModule {
   public:
-    // Where the module is: "../lib/mazegen/mazegen-pdf.so" (as installed, with the
+    // Where the module is: "../lib/mazegen/modules/mazegen-pdf.so" (as installed, with the
     // system's library folder) from the folder of the running program, found through
     // /proc/self/exe. The build tree has the same layout.
     static std::string path();

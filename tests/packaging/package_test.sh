@@ -25,11 +25,18 @@ check_tree() {
     local rows
     rows=$("$prefix/bin/mazegen-cli" --seed 1 --length 9 --width 7 | grep -c '^#[#.]*#$' || true)
     [[ $rows == 7 ]] || fail "$what: mazegen-cli made no 9 x 7 maze"
+    # A PDF needs the module installed beside the programs.
+    if ! "$prefix/bin/mazegen-cli" --seed 1 --length 9 --width 7 -o "$work/maze.pdf" ||
+        ! pdfinfo "$work/maze.pdf" | grep -q "^Pages: *1$"; then
+        fail "$what: no PDF"
+    fi
     desktop-file-validate "$prefix/share/applications/mazegen.desktop" ||
         fail "$what: desktop file"
     appstreamcli validate --no-net --pedantic \
         "$prefix/share/metainfo/io.github.mazegen.mazegen.metainfo.xml" || fail "$what: metainfo"
     local size
+    grep -q "<svg" "$prefix/share/icons/hicolor/scalable/apps/mazegen.svg" ||
+        fail "$what: no scalable icon"
     for size in 16 24 32 48 64 128 256; do
         file "$prefix/share/icons/hicolor/${size}x${size}/apps/mazegen.png" |
             grep -q "PNG image data, $size x $size" || fail "$what: no $size x $size icon"

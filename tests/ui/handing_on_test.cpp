@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "mazegen_version.h"
+#include "picture_cells.h"
 #include "window_fixture.h"
 
 namespace ui::testing {
@@ -109,6 +110,21 @@ TEST_F(HandingOnTest, DraggingThePictureCarriesTheMazeAsThePngTheToolWrites) {
         QFile file(carried.urls[0].toLocalFile());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), carried.png);
+
+        // The file alone makes the maze again.
+        QProcess like;
+        like.start(QStringLiteral(MAZEGEN_CLI), {"--like", file.fileName(), "-f", "text"});
+        ASSERT_TRUE(like.waitForFinished(10000));
+        EXPECT_EQ(like.exitCode(), 0) << like.readAllStandardError().toStdString();
+        const MazeReading shownMaze = readMaze(shown(), {kPictureOrigin.x, kPictureOrigin.y},
+                                               static_cast<int>(form->model().columns()),
+                                               static_cast<int>(form->model().rows()));
+        std::vector<std::string> remade;
+        for (const QByteArray& line : like.readAllStandardOutput().split('\n')) {
+            if (!line.isEmpty())
+                remade.push_back(line.toStdString());
+        }
+        EXPECT_EQ(remade, shownMaze.rows);
     }
 
     // A failed run leaves a white picture and nothing to drag.
