@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iostream>
 #include <new>
 #include <string>
 #include <vector>
@@ -55,10 +54,13 @@ int main(int argc, char** argv) {
         streams.out = (closed & 2u) != 0 ? -1 : STDOUT_FILENO;
         streams.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
         streams.errIsOwnTerminal = (closed & 4u) == 0 && errorIsOwnTerminal();
-        return cli::runTool(arguments, streams, std::cerr);
+        cli::MessageStream err(STDERR_FILENO);
+        return cli::runTool(arguments, streams, err);
     } catch (const std::bad_alloc&) {
         // Only the maze itself is large, and runTool names its size; this is the rest.
-        std::cerr << "mazegen-cli: not enough memory\n" << std::flush;
+        static const char kMessage[] = "mazegen-cli: not enough memory\n";
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
         return cli::kExitWriteFailed;
     }
 }

@@ -12,7 +12,7 @@ constexpr int kBarWidth = 10;
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::ostream& out, bool enabled, Clock clock)
+ProgressLine::ProgressLine(MessageStream& out, bool enabled, Clock clock)
     : out_(out), enabled_(enabled), clock_(std::move(clock)) {}
 
 ProgressLine::Clock ProgressLine::steadyClock() {
@@ -34,7 +34,8 @@ bool ProgressLine::due() {
 
 void ProgressLine::show(const char* line) {
     // Back to the start of the line, the new text, and the rest of the old one erased.
-    out_ << '\r' << line << "\x1b[K" << std::flush;
+    out_ << '\r' << line << "\x1b[K";
+    out_.flush();
 }
 
 void ProgressLine::growing(std::uint64_t carved) {
@@ -84,7 +85,7 @@ void ProgressLine::writing(std::uint64_t rowsDone, std::uint64_t rows) {
 
 void ProgressLine::done() {
     if (shownAt_ >= 0.0)
-        out_ << '\n' << std::flush;
+        out_ << '\n';
     shownAt_ = -1.0;
 }
 

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <ostream>
+
+#include "cli/message_stream.h"
 
 namespace cli {
 
@@ -21,7 +22,7 @@ class ProgressLine {
     // Seconds since the run started.
     using Clock = std::function<double()>;
 
-    ProgressLine(std::ostream& out, bool enabled, Clock clock = steadyClock());
+    ProgressLine(MessageStream& out, bool enabled, Clock clock = steadyClock());
 
     void growing(std::uint64_t carved);
     // Finding the doors, the solution and the statistics, which tells nothing on the way.
@@ -37,7 +38,7 @@ class ProgressLine {
     bool due();
     void show(const char* line);
 
-    std::ostream& out_;
+    MessageStream& out_;
     bool enabled_;
     Clock clock_;
     double shownAt_ = -1.0;

@@ -202,9 +202,9 @@ class DocumentMazes final : public formats::PdfMazes {
 };
 
 // Writes a text that --help or --version asked for.
-int writeAnswer(const std::string& text, const Streams& streams, std::ostream& err) {
+int writeAnswer(const std::string& text, const Streams& streams, MessageStream& err) {
     if (auto failure = descriptorSink(streams.out)->write(text)) {
-        err << kProgram << "cannot write standard output: " << *failure << '\n' << std::flush;
+        err << kProgram << "cannot write standard output: " << *failure << '\n';
         return kExitWriteFailed;
     }
     return kExitDone;
@@ -212,7 +212,7 @@ int writeAnswer(const std::string& text, const Streams& streams, std::ostream& e
 
 }  // namespace
 
-int runTool(const std::vector<std::string>& arguments, const Streams& streams, std::ostream& err) {
+int runTool(const std::vector<std::string>& arguments, const Streams& streams, MessageStream& err) {
     const CommandLine commandLine = parseCommandLine(arguments);
     switch (commandLine.action) {
         case CommandLine::Action::ShowHelp:
@@ -221,11 +221,10 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
             return writeAnswer(versionText(), streams, err);
         case CommandLine::Action::UsageError:
             err << kProgram << commandLine.error << '\n'
-                << "Try 'mazegen-cli --help' for more information.\n"
-                << std::flush;
+                << "Try 'mazegen-cli --help' for more information.\n";
             return kExitBadInput;
         case CommandLine::Action::LikeError:
-            err << kProgram << commandLine.error << '\n' << std::flush;
+            err << kProgram << commandLine.error << '\n';
             return kExitBadInput;
         case CommandLine::Action::Run:
             break;
@@ -237,7 +236,7 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
     try {
         maze::convertSettings(settings, options.texts, maze::LargeMaze::kSizeRule);
     } catch (const maze::SettingError& error) {
-        err << kProgram << optionOf(error.setting()) << ": " << error.what() << '\n' << std::flush;
+        err << kProgram << optionOf(error.setting()) << ": " << error.what() << '\n';
         return kExitBadInput;
     }
 
@@ -245,22 +244,19 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
     const bool toStandardOutput = options.output.empty();
     if (toStandardOutput && isBinary(format) && streams.outIsTerminal) {
         err << kProgram << "a picture is not written to a terminal; give a file with -o FILE "
-            << "or redirect standard output\n"
-            << std::flush;
+            << "or redirect standard output\n";
         return kExitBadInput;
     }
     auto notEnoughMemory = [&] {
         err << kProgram << "not enough memory for a " << sizeText(settings) << " maze (about "
             << estimatedMazeMebibytes(settings.lastColumn + 1, settings.lastRow + 1,
                                       options.randomMode)
-            << " MiB needed)\n"
-            << std::flush;
+            << " MiB needed)\n";
         return kExitWriteFailed;
     };
     auto noRoomForDoors = [&] {
         err << kProgram << "--openings: no room for doors: no passage but the start cell lies "
-            << "just inside the border\n"
-            << std::flush;
+            << "just inside the border\n";
         return kExitBadInput;
     };
 
@@ -273,20 +269,18 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
         if (settings.lastColumn >= formats::kMaxPdfSide ||
             settings.lastRow >= formats::kMaxPdfSide) {
             err << kProgram << "a PDF takes mazes of up to " << formats::kMaxPdfSide << " x "
-                << formats::kMaxPdfSide << " cells; " << sizeText(settings) << " is too large\n"
-                << std::flush;
+                << formats::kMaxPdfSide << " cells; " << sizeText(settings) << " is too large\n";
             return kExitBadInput;
         }
         if (cells > formats::kMaxPdfCells) {
             err << kProgram << "a PDF takes up to " << formats::kMaxPdfCells << " cells in all; "
                 << options.count << " mazes of " << sizeText(settings) << " cells are " << cells
-                << "\n"
-                << std::flush;
+                << "\n";
             return kExitBadInput;
         }
         formats::PdfModule::Loaded loaded = formats::PdfModule::load();
         if (!loaded.module) {
-            err << kProgram << loaded.failure << '\n' << std::flush;
+            err << kProgram << loaded.failure << '\n';
             return kExitWriteFailed;
         }
         pdf = *loaded.module;
@@ -314,7 +308,7 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
             err << "standard output";
         else
             err << '\'' << path << '\'';
-        err << ": " << reason << '\n' << std::flush;
+        err << ": " << reason << '\n';
         return kExitWriteFailed;
     };
     auto reportWriteFailure = [&](const std::string& reason) {
@@ -334,7 +328,7 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, s
 
     const std::uint32_t seed = options.seed.value_or(maze::ReferenceRandom::clockSeed());
     if (!options.seed)
-        err << "seed: " << seed << '\n' << std::flush;
+        err << "seed: " << seed << '\n';
 
     ProgressLine progress(err, streams.errIsOwnTerminal);
     std::optional<std::string> writeFailure;

@@ -2,9 +2,10 @@
 // seed and starting direction, and writes them as text, PNG, SVG or PDF.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "cli/message_stream.h"
 
 namespace cli {
 
@@ -47,6 +48,6 @@ struct Streams {
 //    needed)", status 1, nothing written.
 //  - a run that takes more than a second shows its progress when
 //    streams.errIsOwnTerminal.
-int runTool(const std::vector<std::string>& arguments, const Streams& streams, std::ostream& err);
+int runTool(const std::vector<std::string>& arguments, const Streams& streams, MessageStream& err);
 
 }  // namespace cli

@@ -121,12 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(::chdir(gScratch.c_str()) == 0);
     cli::Streams streams;
     streams.out = gNull;
-    std::ostringstream err;
+    cli::MessageStream err;
     const int status = cli::runTool(arguments, streams, err);
     check(status == cli::kExitDone || status == cli::kExitWriteFailed ||
           status == cli::kExitBadInput);
 
-    const std::string messages = err.str();
+    const std::string messages = err.text();
     check(messages.empty() || messages.back() == '\n');
     std::istringstream lines(messages);
     for (std::string line; std::getline(lines, line);)

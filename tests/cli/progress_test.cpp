@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "cli/progress.h"
@@ -11,12 +10,12 @@ namespace {
 // The progress line is driven by a clock of the test's own, in seconds.
 TEST(ProgressLine, StaysQuietForASecondThenRewritesOneLineAFewTimesASecond) {
     double now = 0.0;
-    std::ostringstream err;
+    MessageStream err;
     ProgressLine progress(err, true, [&now] { return now; });
     progress.growing(1 << 20);
     now = 0.9;
     progress.growing(2 << 20);
-    EXPECT_EQ(err.str(), "") << "a run under a second shows nothing";
+    EXPECT_EQ(err.text(), "") << "a run under a second shows nothing";
 
     now = 1.5;
     progress.growing(3 << 20);
@@ -31,7 +30,7 @@ TEST(ProgressLine, StaysQuietForASecondThenRewritesOneLineAFewTimesASecond) {
     now = 4.0;
     progress.writing(200, 200);
     progress.done();
-    EXPECT_EQ(err.str(),
+    EXPECT_EQ(err.text(),
               "\rmazegen-cli: growing, 3145728 cells carved, 2.1 M/s, 1.5 s\x1b[K"
               "\rmazegen-cli: writing [----------]   0%, row 0 of 200, 2.0 s\x1b[K"
               "\rmazegen-cli: writing [##--------]  25%, row 50 of 200, 3.0 s, 3.0 s left\x1b[K"
@@ -40,12 +39,12 @@ TEST(ProgressLine, StaysQuietForASecondThenRewritesOneLineAFewTimesASecond) {
 
 TEST(ProgressLine, WritesNothingWhenStandardErrorIsNoTerminalOfItsOwn) {
     double now = 5.0;
-    std::ostringstream err;
+    MessageStream err;
     ProgressLine progress(err, false, [&now] { return now; });
     progress.growing(1 << 20);
     progress.writing(1, 2);
     progress.done();
-    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(err.text(), "");
 }
 
 }  // namespace

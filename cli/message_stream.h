@@ -1,0 +1,46 @@
+// Where the tool's messages go: standard error, or a string in tests.
+#pragma once
+
+#include <concepts>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// Text written with <<, a line at a time: each line, and whatever a flush() finds, goes
+// out in one write(). It is no std::ostream on purpose: a stream needs the locale
+// machinery, whose start-up alone costs a short run more than its maze.
+class MessageStream {
+  public:
+    // Writes to descriptor `fd`; a failed write is dropped, as there is nowhere left to
+    // tell of it.
+    explicit MessageStream(int fd) : fd_(fd) {}
+    // Keeps everything written, for text().
+    MessageStream() = default;
+    ~MessageStream() { flush(); }
+    MessageStream(const MessageStream&) = delete;
+    MessageStream& operator=(const MessageStream&) = delete;
+
+    MessageStream& operator<<(std::string_view text);
+    MessageStream& operator<<(const std::string& text) { return *this << std::string_view(text); }
+    MessageStream& operator<<(const char* text) { return *this << std::string_view(text); }
+    MessageStream& operator<<(char c) { return *this << std::string_view(&c, 1); }
+    template <std::integral Number>
+    requires(!std::same_as<Number, char> && !std::same_as<Number, bool>) MessageStream& operator<<(
+        Number number) {
+        return *this << std::to_string(number);
+    }
+
+    // Writes what is held back: a line still open, such as a progress line.
+    void flush();
+
+    // Everything written, when keeping it.
+    const std::string& text() const { return held_; }
+
+  private:
+    int fd_ = -1;
+    // Writing to a descriptor: the part of a line not written yet. Keeping: everything.
+    std::string held_;
+};
+
+}  // namespace cli
