@@ -160,8 +160,11 @@ void ActiveCellList::removeSelectedIndexed() {
     for (std::size_t i = selected_ / kGroupEntries + 1; i <= completeGroups_; i += lowestBit(i)) {
         --tree_[i];
     }
-    if (selected_ + 1 != entries_.size())
+    if (selected_ + 1 != entries_.size()) {
+        if (entries_.size() - count_ > count_ + kGroupEntries)
+            compact();
         return;
+    }
 
     // The last entry went: drop it and every gone entry before it, so the last entry
     // is present again. Gone entries are counted nowhere, so only the structure shrinks.
@@ -173,6 +176,36 @@ void ActiveCellList::removeSelectedIndexed() {
         if (last % kWordBits == 0)
             present_.pop_back();
     }
+}
+
+void ActiveCellList::compact() {
+    // Present entries move down in order; the write position never passes the read one.
+    std::size_t kept = 0;
+    const std::size_t words = present_.size();
+    for (std::size_t w = 0; w < words; ++w) {
+        for (std::uint64_t bits = present_[w]; bits != 0; bits &= bits - 1) {
+            const auto bit = static_cast<std::size_t>(std::countr_zero(bits));
+            entries_[kept++] = entries_[w * kWordBits + bit];
+        }
+    }
+    const std::size_t oldSize = entries_.size();
+    while (entries_.size() > kept)
+        entries_.pop_back();
+    while (!present_.empty())
+        present_.pop_back();
+    for (std::size_t first = 0; first < kept; first += kWordBits) {
+        const std::size_t inWord = std::min(kWordBits, kept - first);
+        present_.push_back(inWord == kWordBits ? ~std::uint64_t{0}
+                                               : (std::uint64_t{1} << inWord) - 1);
+    }
+    for (std::size_t first = 0; first < oldSize; first += kBlockEntries) {
+        blockCounts_[first / kBlockEntries] =
+            static_cast<std::uint16_t>(first >= kept ? 0 : std::min(kBlockEntries, kept - first));
+    }
+    while (completeGroups_ > 0)
+        popGroup();
+    while ((completeGroups_ + 1) * kGroupEntries <= kept)
+        pushGroup();
 }
 
 }  // namespace maze

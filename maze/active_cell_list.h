@@ -14,7 +14,11 @@ namespace maze {
 // found in O(log n) in three steps: a Fenwick tree over groups of 4096 entries (small
 // enough to stay in the processor's cache even for the largest mazes), the counts of the
 // eight blocks of a group, and the presence bits of a block (one cache line). Entries
-// gone at the end are dropped, so the last entry is found in O(1).
+// gone at the end are dropped, so the last entry is found in O(1). Once more entries are
+// gone than present (in random mode the list holds about 1 % of the cells ever appended),
+// the present ones are moved to the front, so the list stays about as small as its count
+// and far more of it stays in the processor's cache; each move is paid for by an earlier
+// removal.
 //
 // Unindexed (the "last" mode, which only ever takes the last entry) it is a plain stack.
 class ActiveCellList {
@@ -69,6 +73,8 @@ class ActiveCellList {
     void removeSelectedIndexed();
     void pushGroup();
     void popGroup();
+    // Moves the present entries to the front, in order, and rebuilds the counts.
+    void compact();
 
     bool indexed_ = false;
     std::uint32_t count_ = 0;
