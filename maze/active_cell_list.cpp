@@ -263,22 +263,25 @@ void ActiveCellList::findEntry(std::uint32_t k) {
 }
 
 void ActiveCellList::removeSelectedIndexed() {
-    closeGap(lines_[selectedLine_].entries, selectedSlot_);
-    --lineCounts_[selectedLine_];
-    const std::size_t last = lines_.size() - 1;
-    if (selectedLine_ != last) {
+    std::uint8_t& lineCount = lineCounts_[selectedLine_];
+    // The line's last entry leaves no gap.
+    if (selectedSlot_ + 1u != lineCount)
+        closeGap(lines_[selectedLine_].entries, selectedSlot_);
+    --lineCount;
+    if (selectedLine_ != lines_.size() - 1) {
         // Only lanes after the removed entry's child change; for the last line those are
         // all past the children in use.
         std::size_t index = selectedLine_;
-        for (unsigned level = 0; level < levelCount_; ++level) {
-            const unsigned bits = shiftOf(level + 1) - shiftOf(level);
-            const auto child = static_cast<unsigned>(index) & ((1u << bits) - 1);
-            index >>= bits;
-            if (level < kNarrowLevels) {
-                subtractOneAfter(narrow_[level][index].before, child);
-            } else {
-                subtractOneAfter(wide_[level - kNarrowLevels][index].before, child);
-            }
+        const unsigned narrowLevels = levelCount_ < kNarrowLevels ? levelCount_ : kNarrowLevels;
+        for (unsigned level = 0; level < narrowLevels; ++level) {
+            const auto child = static_cast<unsigned>(index % 32);
+            index /= 32;
+            subtractOneAfter(narrow_[level][index].before, child);
+        }
+        for (unsigned level = kNarrowLevels; level < levelCount_; ++level) {
+            const auto child = static_cast<unsigned>(index % 16);
+            index /= 16;
+            subtractOneAfter(wide_[level - kNarrowLevels][index].before, child);
         }
         return;
     }
