@@ -59,16 +59,17 @@ void runAgainstPlainList(const ListCase& c, bool indexed) {
 // Shapes that reach every part of the indexed list: lines filled and emptied, lines
 // dropped at the end and opened again, the tree growing a level above each kind of node
 // (more than 32 * 16, 32 * 32 * 16 and 32 * 32 * 16 * 16 entries), and packing after
-// removals anywhere.
+// removals anywhere. A removal from the plain vector moves every later entry, so the
+// largest list loses only a few ten thousand entries.
 const std::vector<ListCase> kCases = {
     {"appends outweigh removals", 200000, {{150000, 55, 15}}},
     {"one line", 64, {{2000, 50, 30}}},
-    {"grows to three levels, then thins out",
-     400000,
-     {{300000, 100, 0}, {100000, 0, 0}, {100000, 50, 30}}},
+    {"grows to four levels, then thins out",
+     300000,
+     {{270000, 100, 0}, {10000, 0, 0}, {20000, 50, 30}}},
     {"empties from the end and fills again",
-     100000,
-     {{40000, 100, 0}, {40000, 0, 100}, {30000, 100, 0}, {40000, 10, 60}, {20000, 90, 10}}},
+     30000,
+     {{20000, 100, 0}, {20000, 0, 100}, {15000, 100, 0}, {20000, 10, 60}, {10000, 90, 10}}},
     {"removals anywhere pack the list again and again",
      100000,
      {{20000, 100, 0}, {400000, 50, 0}, {20000, 0, 0}}},
