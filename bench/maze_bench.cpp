@@ -1,8 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "maze/generate.h"
 #include "maze/large_maze.h"
@@ -49,12 +52,15 @@ void BM_LargeMaze(benchmark::State& state) {
                                static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
 }
+// The 16384² random maze (about 20 s) runs only when a filter names it:
+//   maze_bench --benchmark_filter=side:16384
 BENCHMARK(BM_LargeMaze)
     ->ArgNames({"side", "random"})
     ->Args({1024, 0})
     ->Args({1024, 1})
     ->Args({4096, 0})
     ->Args({4096, 1})
+    ->Args({16384, 1})
     ->Unit(benchmark::kMillisecond);
 
 // The maze as the analysis reads it, with its doors left uncut, so that every pass
@@ -97,4 +103,19 @@ BENCHMARK(BM_LargeMazeAnalysis)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<char*> arguments(argv, argv + argc);
+    const bool filtered = std::any_of(arguments.begin(), arguments.end(), [](const char* a) {
+        return std::string_view(a).starts_with("--benchmark_filter");
+    });
+    std::string skipLargest = "--benchmark_filter=-side:16384";
+    if (!filtered)
+        arguments.push_back(skipLargest.data());
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

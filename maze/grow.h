@@ -3,6 +3,7 @@
 // code. What a storage and an observer must offer is stated as concepts below.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 
@@ -65,25 +66,36 @@ constexpr unsigned directionBit(Direction direction) {
 // inside), and wallsAround reads cells outside the area as passages, so testing the
 // six cells tests the bounds as well. The grid does not change between the attempts of
 // one current cell (a carve ends them), so a pass tests once.
+// The open set for each combination of the ten cells the four tests look at ahead:
+// index bits 0..2 the three cells of "up" (both rows wall), 3..5 those of "down",
+// 6..7 the two columns of "left" (all three rows wall), 8..9 those of "right".
+inline constexpr auto kOpenByCells = [] {
+    std::array<std::uint8_t, 1024> table{};
+    for (unsigned cells = 0; cells < 1024; ++cells) {
+        unsigned open = 0;
+        open |= (cells & 7u) == 7u ? directionBit(Direction::Up) : 0u;
+        open |= (cells >> 3 & 7u) == 7u ? directionBit(Direction::Down) : 0u;
+        open |= (cells >> 6 & 3u) == 3u ? directionBit(Direction::Left) : 0u;
+        open |= (cells >> 8 & 3u) == 3u ? directionBit(Direction::Right) : 0u;
+        table[cells] = static_cast<std::uint8_t>(open);
+    }
+    return table;
+}();
+
 template <class Storage>
 inline unsigned openDirections(const Storage& storage, int x, int y) {
     const WallsAround walls = storage.wallsAround(x, y);
     // The six cells ahead are three columns (dx = -1..1) of two rows, or two columns
-    // (dx = -2..-1 or 1..2) of three rows: the rows are and-ed, then the columns tested.
-    const std::uint64_t middleThree = std::uint64_t{0b01110} << walls.offset;
-    const std::uint64_t leftTwo = std::uint64_t{0b00011} << walls.offset;
-    const std::uint64_t rightTwo = std::uint64_t{0b11000} << walls.offset;
-    const std::uint64_t above = walls.rows[0] & walls.rows[1];
-    const std::uint64_t below = walls.rows[3] & walls.rows[4];
-    const std::uint64_t across = walls.rows[1] & walls.rows[2] & walls.rows[3];
-    // A shifted comparison rather than a choice, so that no test becomes a branch: each
-    // goes either way, and a mispredicted one costs more than the four tests together.
-    auto open = [](std::uint64_t rows, std::uint64_t columns, Direction direction) {
-        return static_cast<unsigned>((rows & columns) == columns)
-               << static_cast<unsigned>(direction);
-    };
-    return open(above, middleThree, Direction::Up) | open(below, middleThree, Direction::Down) |
-           open(across, leftTwo, Direction::Left) | open(across, rightTwo, Direction::Right);
+    // (dx = -2..-1 or 1..2) of three rows: the rows are and-ed, then the ten columns
+    // that matter gathered into one index. A table rather than four tests, so that no
+    // test becomes a branch and the gathering costs a few shifts.
+    const unsigned above = static_cast<unsigned>((walls.rows[0] & walls.rows[1]) >> walls.offset);
+    const unsigned below = static_cast<unsigned>((walls.rows[3] & walls.rows[4]) >> walls.offset);
+    const unsigned across =
+        static_cast<unsigned>((walls.rows[1] & walls.rows[2] & walls.rows[3]) >> walls.offset);
+    const unsigned cells =
+        (above >> 1 & 7u) | (below << 2 & 0x38u) | (across << 6 & 0xC0u) | (across << 5 & 0x300u);
+    return kOpenByCells[cells];
 }
 
 // The draws of an attempt whose counter (after its increment) is state.attemptNo, up to

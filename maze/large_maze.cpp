@@ -57,25 +57,38 @@ const std::array<std::array<char, 8>, 256>& byteText() {
 void LargeMaze::fillArea(std::uint32_t lastColumn, std::uint32_t lastRow) {
     lastColumn_ = lastColumn;
     lastRow_ = lastRow;
-    strideBits_ = (columns() + 2 * kMargin + 63) / 64 * 64;
-    const std::size_t words = (rows() + 2 * kMargin) * strideBits_ / 64 + 1;
+    const bool large = std::uint64_t{columns()} * rows() > kTilesAbove;
+    tiled_ = layout_ == Layout::Tiles || (layout_ == Layout::BySize && indexedList_ && large);
+    const std::size_t paddedRows = rows() + 2 * kMargin;
+    // One spare word a row (or tile column), so that the window of a cell at the right
+    // edge and the text's 8-byte loads stay inside.
+    const std::size_t wordsAcross = (columns() + 2 * kMargin) / 64 + 1;
+    std::size_t words = 0;
+    if (tiled_) {
+        strideWords_ = wordsAcross * kTileRows;
+        words = (paddedRows + kTileRows - 1) / kTileRows * strideWords_ + 1;
+        for (std::size_t top = 0; top < kTileRows; ++top) {
+            for (std::size_t row = 0; row < 5; ++row) {
+                const bool nextBand = top + row >= kTileRows;
+                rowSteps_[top][row] =
+                    static_cast<std::uint32_t>(row + (nextBand ? strideWords_ - kTileRows : 0));
+            }
+        }
+    } else {
+        strideWords_ = wordsAcross;
+        words = paddedRows * strideWords_ + 1;
+    }
     grid_.reset(words, words);
     for (std::uint32_t y = 0; y < rows(); ++y) {
-        const std::size_t first = bitIndex(0, y);
-        const std::size_t end = first + columns();
-        std::size_t bit = first;
-        while (bit < end && bit % 64 != 0) {
-            grid_[bit / 64] |= std::uint64_t{1} << (bit % 64);
-            ++bit;
+        std::uint32_t x = 0;
+        while (x < columns() && bitOf(x) != 0) {
+            setWall(x, y);
+            ++x;
         }
-        while (bit + 64 <= end) {
-            grid_[bit / 64] = ~std::uint64_t{0};
-            bit += 64;
-        }
-        while (bit < end) {
-            grid_[bit / 64] |= std::uint64_t{1} << (bit % 64);
-            ++bit;
-        }
+        for (; x + 64 <= columns(); x += 64)
+            grid_[wordOf(x, y)] = ~std::uint64_t{0};
+        for (; x < columns(); ++x)
+            setWall(x, y);
     }
 }
 
@@ -85,16 +98,26 @@ void LargeMaze::clearList() {
 
 void LargeMaze::rowText(std::uint32_t y, char* out) const {
     const auto& table = byteText();
-    std::size_t bit = bitIndex(0, y);
     std::uint32_t x = 0;
-    for (; x + 56 <= columns(); x += 56, bit += 56) {
-        std::uint64_t bits = loadBits(grid_.data(), bit);
-        for (int byte = 0; byte < 7; ++byte, bits >>= 8) {
-            std::memcpy(out + x + 8 * byte, table[bits & 0xFFu].data(), 8);
+    if (!tiled_) {
+        const std::size_t first = wordOf(0, y) * 64 + bitOf(0);
+        for (std::size_t bit = first; x + 56 <= columns(); x += 56, bit += 56) {
+            std::uint64_t bits = loadBits(grid_.data(), bit);
+            for (int byte = 0; byte < 7; ++byte, bits >>= 8)
+                std::memcpy(out + x + 8 * byte, table[bits & 0xFFu].data(), 8);
+        }
+    } else {
+        // 64 cells at a time from two words of neighbouring tiles.
+        const unsigned shift = bitOf(0);
+        for (; x + 64 <= columns(); x += 64) {
+            const std::uint64_t* word = grid_.data() + wordOf(x, y);
+            std::uint64_t bits = word[0] >> shift | word[kTileRows] << (64 - shift);
+            for (int byte = 0; byte < 8; ++byte, bits >>= 8)
+                std::memcpy(out + x + 8 * byte, table[bits & 0xFFu].data(), 8);
         }
     }
-    for (; x < columns(); ++x, ++bit)
-        out[x] = (grid_[bit / 64] >> (bit % 64) & 1u) ? '#' : '.';
+    for (; x < columns(); ++x)
+        out[x] = isWall(x, y) ? '#' : '.';
 }
 
 RunState LargeMaze::generate(const GrowSettings& settings, std::uint32_t seed, RunState start,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,17 @@ class LargeMaze {
     // Sizes as the tool takes them: plain cell counts from 1 to kMaxSide.
     static constexpr SizeRule kSizeRule{false, kMaxSide};
 
+    // How the grid lies in memory. Rows: each row of cells after the other. Tiles: tiles
+    // of 8 rows of 64 cells, one cache line each, so that the five rows around a cell
+    // mostly share one or two lines instead of taking five. Tiles cost a few
+    // instructions a step and pay only where random mode picks cells all over a grid
+    // far larger than the processor's cache; BySize takes them for random mode on
+    // grids of more than kTilesAbove cells, rows otherwise.
+    enum class Layout { BySize, Rows, Tiles };
+    static constexpr std::uint64_t kTilesAbove = std::uint64_t{1} << 26;
+
+    explicit LargeMaze(Layout layout = Layout::BySize) : layout_(layout) {}
+
     // Called now and then while a run carves, with the number of cells carved so far.
     using ProgressCallback = std::function<void(std::uint64_t carved)>;
 
@@ -48,8 +60,7 @@ class LargeMaze {
     std::uint32_t rows() const { return lastRow_ + 1u; }
 
     bool isWall(std::int64_t x, std::int64_t y) const {
-        const std::size_t bit = bitIndex(x, y);
-        return grid_[bit / 64] >> (bit % 64) & 1u;
+        return grid_[wordOf(x, y)] >> bitOf(x) & 1u;
     }
 
     // Writes row `y` of the area as text, '#' for a wall and '.' for a passage, into
@@ -59,8 +70,7 @@ class LargeMaze {
     // Storage operations of growMaze (see grow.h).
     void fillArea(std::uint32_t lastColumn, std::uint32_t lastRow);
     void setPassage(std::int64_t x, std::int64_t y) {
-        const std::size_t bit = bitIndex(x, y);
-        grid_[bit / 64] &= ~(std::uint64_t{1} << (bit % 64));
+        grid_[wordOf(x, y)] &= ~(std::uint64_t{1} << bitOf(x));
     }
     WallsAround wallsAround(int x, int y) const;
     void clearList();
@@ -78,33 +88,72 @@ class LargeMaze {
     // Two columns and two rows of margin on every side, so the 5 x 5 window around any
     // cell of the area can be read without a bounds test; margins stay clear.
     static constexpr std::size_t kMargin = 2;
+    static constexpr std::size_t kTileRows = 8;
 
-    std::size_t bitIndex(std::int64_t x, std::int64_t y) const {
-        return (static_cast<std::size_t>(y) + kMargin) * strideBits_ + static_cast<std::size_t>(x) +
-               kMargin;
+    // The grid word that holds cell (x, y), and the cell's bit in it. Rows: each row of
+    // the padded area is strideWords_ whole words. Tiles: a band of 8 padded rows is
+    // strideWords_ words, tile by tile, a tile's 8 words row by row.
+    std::size_t wordOf(std::int64_t x, std::int64_t y) const {
+        const std::size_t column = static_cast<std::size_t>(x) + kMargin;
+        const std::size_t row = static_cast<std::size_t>(y) + kMargin;
+        if (!tiled_)
+            return row * strideWords_ + column / 64;
+        return row / kTileRows * strideWords_ + column / 64 * kTileRows + row % kTileRows;
+    }
+    static unsigned bitOf(std::int64_t x) {
+        return static_cast<unsigned>(static_cast<std::size_t>(x) + kMargin) % 64;
+    }
+    void setWall(std::int64_t x, std::int64_t y) {
+        grid_[wordOf(x, y)] |= std::uint64_t{1} << bitOf(x);
     }
 
     std::uint32_t lastColumn_ = 0;
     std::uint32_t lastRow_ = 0;
+    Layout layout_;
     // Random mode picks list entries anywhere, so the list must be indexed.
     bool indexedList_ = false;
-    std::size_t strideBits_ = 0;
+    bool tiled_ = false;
+    std::size_t strideWords_ = 0;
+    // Tiles: for a window whose top row is row t of its tile, the words of its five rows
+    // after that of the top one.
+    std::array<std::array<std::uint32_t, 5>, kTileRows> rowSteps_{};
     ReservedArray<std::uint64_t> grid_;
     ActiveCellList list_;
 };
 
 inline WallsAround LargeMaze::wallsAround(int x, int y) const {
-    // Row y + dy of the window starts at column x - 2, which is bit x of padded row
-    // y + dy + 2. Rows are whole words long, so all five start at the same bit of a byte.
-    const auto* first =
-        reinterpret_cast<const unsigned char*>(grid_.data()) +
-        (static_cast<std::size_t>(y) * strideBits_ + static_cast<std::size_t>(x)) / 8;
-    const std::size_t strideBytes = strideBits_ / 8;
     WallsAround walls;
-    for (std::size_t row = 0; row < 5; ++row) {
-        std::memcpy(&walls.rows[row], first + row * strideBytes, sizeof walls.rows[row]);
+    // Row y + dy of the window starts at column x - 2, which is padded column x.
+    const auto column = static_cast<std::size_t>(x);
+    const auto top = static_cast<std::size_t>(y);
+    if (!tiled_) {
+        // Rows are whole words long, so all five start at the same bit of a byte.
+        const std::size_t strideBytes = strideWords_ * 8;
+        const auto* first =
+            reinterpret_cast<const unsigned char*>(grid_.data()) + top * strideBytes + column / 8;
+        for (std::size_t row = 0; row < 5; ++row)
+            std::memcpy(&walls.rows[row], first + row * strideBytes, sizeof walls.rows[row]);
+        walls.offset = static_cast<unsigned>(column % 8);
+        return walls;
     }
-    walls.offset = static_cast<unsigned>(x) % 8;
+    // Padded rows top .. top + 4 lie in one band of tiles or two: their words are
+    // rowSteps_[top % 8] words after the window's top word.
+    const std::uint64_t* first =
+        grid_.data() + top / kTileRows * strideWords_ + column / 64 * kTileRows + top % kTileRows;
+    const std::uint32_t* steps = rowSteps_[top % kTileRows].data();
+    const unsigned shift = static_cast<unsigned>(column % 64);
+    if (shift <= 59) {
+        for (std::size_t row = 0; row < 5; ++row)
+            walls.rows[row] = first[steps[row]];
+        walls.offset = shift;
+        return walls;
+    }
+    // The window reaches into the next tile of the band.
+    for (std::size_t row = 0; row < 5; ++row) {
+        const std::uint64_t* word = first + steps[row];
+        walls.rows[row] = word[0] >> shift | word[kTileRows] << (64 - shift);
+    }
+    walls.offset = 0;
     return walls;
 }
 

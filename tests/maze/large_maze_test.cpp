@@ -96,8 +96,11 @@ struct Case {
     std::string attempts;
 };
 
-// Shapes up to the window's grid, both modes, settings from one extreme to the other:
-// the large storage must give the window's maze and end state to the cell.
+constexpr LargeMaze::Layout kLayouts[] = {LargeMaze::Layout::Rows, LargeMaze::Layout::Tiles};
+
+// Shapes up to the window's grid, both modes, settings from one extreme to the other,
+// in both grid layouts: the large storage must give the window's maze and end state to
+// the cell.
 TEST(LargeMaze, GivesTheWindowModelsMazeForEverySizeTheWindowCanShow) {
     const Case cases[] = {
         {"128", "64", "50", "30", "10"}, {"128", "128", "0", "0", "1"},
@@ -121,43 +124,57 @@ TEST(LargeMaze, GivesTheWindowModelsMazeForEverySizeTheWindowCanShow) {
                     NullPainter painter;
                     generate(*window, texts, {}, painter, seed);
 
-                    LargeMaze large;
-                    const RunState end = large.generate(settingsOf(texts, randomMode), seed,
-                                                        RunState{.direction = start});
-                    ASSERT_EQ(gridRows(large), gridRows(*window))
-                        << c.length << " x " << c.width << " seed " << seed << " random "
-                        << randomMode << " start " << directionName(start);
-                    ASSERT_EQ(end, window->run);
+                    for (const LargeMaze::Layout layout : kLayouts) {
+                        LargeMaze large(layout);
+                        const RunState end = large.generate(settingsOf(texts, randomMode), seed,
+                                                            RunState{.direction = start});
+                        ASSERT_EQ(gridRows(large), gridRows(*window))
+                            << c.length << " x " << c.width << " seed " << seed << " random "
+                            << randomMode << " start " << directionName(start) << " layout "
+                            << static_cast<int>(layout);
+                        ASSERT_EQ(end, window->run);
+                    }
                 }
             }
         }
     }
 }
 
+// Larger shapes, in both layouts, against the plain list: among them widths on either
+// side of the 64 cells of a tile (with the two margin columns, 62 cells fill one) and
+// heights that end a band of 8 rows or start one.
 TEST(LargeMaze, LargeShapesKeepTheirStructureAndMatchAPlainList) {
     const Case cases[] = {
-        {"300", "200", "50", "30", "10"},
-        {"1000", "7", "0", "30", "10"},
-        {"7", "1000", "90", "0", "0"},
-        {"257", "129", "10", "60", "1"},
+        {"300", "200", "50", "30", "10"}, {"1000", "7", "0", "30", "10"},
+        {"7", "1000", "90", "0", "0"},    {"257", "129", "10", "60", "1"},
+        {"61", "300", "50", "30", "10"},  {"62", "301", "50", "30", "10"},
+        {"63", "302", "50", "30", "10"},  {"125", "303", "50", "30", "10"},
+        {"126", "60", "50", "30", "10"},  {"190", "61", "20", "30", "10"},
     };
     for (const auto& c : cases) {
         for (bool randomMode : {false, true}) {
             for (std::uint32_t seed : {3u, 4000000000u}) {
-                SCOPED_TRACE(c.length + " x " + c.width + (randomMode ? " random" : " last"));
                 const SettingsTexts texts{c.length, c.width, c.continuePercent, c.sameDirection,
                                           c.attempts};
                 const GrowSettings settings = settingsOf(texts, randomMode);
-                LargeMaze large;
-                const RunState end = large.generate(settings, seed);
-                const auto rows = gridRows(large);
-                EXPECT_EQ(structureFault(rows), "");
-
                 PlainListMaze plain;
                 ReferenceRandom random(seed);
                 NoObserver observer;
-                EXPECT_EQ(growMaze(plain, settings, random, observer, RunState{}), end);
-                EXPECT_EQ(rows, plain.rows());
+                const RunState plainEnd = growMaze(plain, settings, random, observer, RunState{});
+                for (const LargeMaze::Layout layout : kLayouts) {
+                    SCOPED_TRACE(c.length + " x " + c.width + (randomMode ? " random" : " last") +
+                                 " layout " + std::to_string(static_cast<int>(layout)));
+                    LargeMaze large(layout);
+                    EXPECT_EQ(large.generate(settings, seed), plainEnd);
+                    const auto rows = gridRows(large);
+                    EXPECT_EQ(structureFault(rows), "");
+                    EXPECT_EQ(rows, plain.rows());
+                    // Cell by cell as well as by rows of text.
+                    for (std::uint32_t y = 0; y < large.rows(); y += 7) {
+                        for (std::uint32_t x = 0; x < large.columns(); ++x)
+                            ASSERT_EQ(large.isWall(x, y), rows[y][x] == '#') << x << ", " << y;
+                    }
+                }
             }
         }
     }
