@@ -9,9 +9,8 @@ std::uint64_t estimatedMazeBytes(std::uint32_t columns, std::uint32_t rows, bool
     const std::uint64_t rowBits = (columns + 2 * kMargin + 63) / 64 * 64;
     const std::uint64_t gridBytes = (rows + 2 * kMargin) * rowBits / 8;
     const std::uint64_t cells = std::uint64_t{columns} * rows;
-    const std::uint64_t listBytes = 4 * cells;
-    const std::uint64_t indexBytes = randomMode ? cells / 8 + cells / 256 : 0;
-    return gridBytes + listBytes + indexBytes;
+    const std::uint64_t listBytes = randomMode ? cells / 32 : cells / 4;
+    return gridBytes + listBytes;
 }
 
 std::uint64_t estimatedMazeMebibytes(std::uint32_t columns, std::uint32_t rows, bool randomMode) {

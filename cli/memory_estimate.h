@@ -6,11 +6,13 @@
 
 namespace cli {
 
-// The bytes the engine's structures for a `columns` x `rows` maze take at most: the grid
-// at one bit a cell with two cells of margin on every side and rows padded to 64 bits;
-// the active list at 4 bytes an entry and up to one entry a cell; in random mode its
-// index, one bit and 1/256 byte more an entry. An estimate of the largest need, not an
-// exact count: the list rarely holds every cell.
+// About the bytes a `columns` x `rows` maze takes: the grid, at one bit a cell with two
+// cells of margin on every side and rows padded to 64 bits, and what the list of active
+// cells takes at its longest, which is not known before the run. The list takes room as
+// it grows, at most twice what it holds; measured with the default settings its room
+// peaks at about a quarter of a byte a cell in last mode (a deep stack of the cells
+// still growing) and a thirty-second of a byte in random mode (a hundredth of the cells
+// ever added, in lines of 16 with a tree above), which the estimate takes.
 std::uint64_t estimatedMazeBytes(std::uint32_t columns, std::uint32_t rows, bool randomMode);
 
 // The same in MiB, rounded to the nearest and at least 1.

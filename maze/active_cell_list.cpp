@@ -163,9 +163,9 @@ void ActiveCellList::reset(bool indexed, std::size_t capacity) {
     for (unsigned level = 0; level < kMaxLevels; ++level) {
         const std::size_t nodes = (mostLines >> shiftOf(level + 1)) + 1;
         if (level < kNarrowLevels) {
-            narrow_[level].reset(nodes, nodes);
+            narrow_[level].reset(nodes);
         } else {
-            wide_[level - kNarrowLevels].reset(nodes, nodes);
+            wide_[level - kNarrowLevels].reset(nodes);
         }
     }
     levelCount_ = 1;
@@ -182,11 +182,16 @@ std::int32_t ActiveCellList::laneOf(unsigned level, std::size_t line, unsigned c
 void ActiveCellList::setLane(unsigned level, std::size_t line, unsigned child,
                              std::int32_t before) {
     const std::size_t node = line >> shiftOf(level + 1);
+    // A node is made when its first lane is set, so the tree takes room as the lines do.
     if (level < kNarrowLevels) {
+        if (node >= narrow_[level].size())
+            narrow_[level].resize(node + 1);
         auto& lanes = narrow_[level][node].before;
         lanes[child] = narrowLane(before);
         std::fill(lanes + child + 1, std::end(lanes), kNarrowUnused);
     } else {
+        if (node >= wide_[level - kNarrowLevels].size())
+            wide_[level - kNarrowLevels].resize(node + 1);
         auto& lanes = wide_[level - kNarrowLevels][node].before;
         lanes[child] = before;
         std::fill(lanes + child + 1, std::end(lanes), kUnused);

@@ -31,8 +31,8 @@ namespace maze {
 class ActiveCellList {
   public:
     // Empties the list. `indexed` allows select() of any entry; `capacity` is the most
-    // entries the list will ever hold, reserved up front so the list never copies.
-    // Throws std::bad_alloc when the address space is not there.
+    // entries the list will ever hold. The list takes room as it grows (see
+    // ReservedArray); append() throws std::bad_alloc when the room is not there.
     void reset(bool indexed, std::size_t capacity);
 
     std::uint32_t size() const { return count_; }

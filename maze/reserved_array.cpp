@@ -2,11 +2,17 @@
 
 #include <sys/mman.h>
 
-namespace maze::detail {
+#include <cstdlib>
+#include <cstring>
 
-void* reserveZeroedPages(std::size_t bytes) {
-    if (bytes == 0)
-        bytes = 1;
+namespace maze::detail {
+namespace {
+
+// Below this an array is heap memory: mapping pages costs system calls, and giving them
+// back flushes the TLB, which a short run feels more than the array's work.
+constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
+
+void* mapPages(std::size_t bytes) {
     void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (pages == MAP_FAILED)
@@ -16,8 +22,42 @@ void* reserveZeroedPages(std::size_t bytes) {
     return pages;
 }
 
-void releasePages(void* pages, std::size_t bytes) {
-    munmap(pages, bytes == 0 ? 1 : bytes);
+}  // namespace
+
+void* zeroedMemory(std::size_t bytes, bool& mapped) {
+    if (bytes == 0)
+        bytes = 1;
+    mapped = bytes >= kMappedFrom;
+    if (mapped)
+        return mapPages(bytes);
+    void* memory = std::calloc(bytes, 1);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void* grownMemory(void* memory, std::size_t oldBytes, std::size_t newBytes, bool& mapped) {
+    if (mapped) {
+        // The kernel moves the pages themselves; new ones read as zero.
+        void* grown = mremap(memory, oldBytes, newBytes, MREMAP_MAYMOVE);
+        if (grown == MAP_FAILED)
+            throw std::bad_alloc();
+        madvise(grown, newBytes, MADV_HUGEPAGE);
+        return grown;
+    }
+    bool grownMapped = false;
+    void* grown = zeroedMemory(newBytes, grownMapped);
+    std::memcpy(grown, memory, oldBytes);
+    std::free(memory);
+    mapped = grownMapped;
+    return grown;
+}
+
+void freeMemory(void* memory, std::size_t bytes, bool mapped) {
+    if (mapped)
+        munmap(memory, bytes == 0 ? 1 : bytes);
+    else
+        std::free(memory);
 }
 
 }  // namespace maze::detail

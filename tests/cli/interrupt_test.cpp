@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "cli/memory_estimate.h"
 #include "raw_process.h"
 
 namespace cli::testing {
@@ -113,8 +114,7 @@ std::function<void()> addressSpaceLimit(rlim_t bytes) {
     };
 }
 
-// 200 MiB is less than even the grid of a 32768 x 32768 maze (128 MiB) and the list it
-// grows need, however the engine reserves them.
+// 100 MiB is less than even the grid of a 32768 x 32768 maze (128 MiB).
 TEST_F(CutShort, WithoutEnoughMemorySaysHowMuchAndLeavesNothing) {
 #ifdef MAZEGEN_SANITIZED
     GTEST_SKIP() << "the sanitizers' shadow memory needs far more address space";
@@ -124,19 +124,39 @@ TEST_F(CutShort, WithoutEnoughMemorySaysHowMuchAndLeavesNothing) {
         const char* message;
     } cases[] = {
         {"last",
-         "mazegen-cli: not enough memory for a 32768 x 32768 maze (about 4224 MiB needed)\n"},
+         "mazegen-cli: not enough memory for a 32768 x 32768 maze (about 384 MiB needed)\n"},
         {"random",
-         "mazegen-cli: not enough memory for a 32768 x 32768 maze (about 4356 MiB needed)\n"},
+         "mazegen-cli: not enough memory for a 32768 x 32768 maze (about 160 MiB needed)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         const RawRun run = runRaw({"--seed", "1", "--length", "32768", "--width", "32768", "--mode",
                                    c.mode, "--output", output_},
-                                  addressSpaceLimit(200u << 20));
+                                  addressSpaceLimit(100u << 20));
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(folderEntries(folder_), before_);
+    }
+}
+
+// The maze takes address space as it uses memory, so a limit of twice what the run
+// needs is enough: here twice the estimate, and the program's own 64 MiB (its code and
+// libraries, mapped whether used or not). A list reserved for every cell up front needed
+// four bytes a cell of address space, 256 MiB at this size.
+TEST_F(CutShort, ALimitOfTwiceTheNeedIsEnough) {
+#ifdef MAZEGEN_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory needs far more address space";
+#endif
+    for (const char* mode : {"last", "random"}) {
+        SCOPED_TRACE(mode);
+        const bool random = std::string(mode) == "random";
+        const rlim_t limit = 2 * (estimatedMazeBytes(8192, 8192, random)) + (64u << 20);
+        const RawRun run = runRaw({"--seed", "1", "--length", "8192", "--width", "8192", "--mode",
+                                   mode, "--output", "/dev/null"},
+                                  addressSpaceLimit(limit));
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
     }
 }
 
