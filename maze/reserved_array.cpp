@@ -24,6 +24,16 @@ void* mapPages(std::size_t bytes) {
 
 }  // namespace
 
+void* wholeReservation(std::size_t bytes) {
+    if (bytes < kMappedFrom)
+        return nullptr;
+    try {
+        return mapPages(bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 void* zeroedMemory(std::size_t bytes, bool& mapped) {
     if (bytes == 0)
         bytes = 1;

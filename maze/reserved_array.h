@@ -7,14 +7,31 @@
 
 namespace maze {
 
+namespace detail {
+
+// `bytes` of mapped pages, zero-filled, when they are many (a megabyte or more) and the
+// address space has room for them; nullptr otherwise.
+void* wholeReservation(std::size_t bytes);
+// Memory of `bytes`, zero-filled; mapped pages when `bytes` is large, heap memory when
+// it is small. `mapped` tells which. Throws std::bad_alloc.
+void* zeroedMemory(std::size_t bytes, bool& mapped);
+// Memory of newBytes holding the first oldBytes of `memory`, the rest zero-filled; the
+// old memory is given up. Throws std::bad_alloc, leaving `memory` as it was.
+void* grownMemory(void* memory, std::size_t oldBytes, std::size_t newBytes, bool& mapped);
+void freeMemory(void* memory, std::size_t bytes, bool mapped);
+
+}  // namespace detail
+
 // An array of trivially copyable elements for the large maze's big buffers, with a
-// limit set up front and room taken as it fills: at most twice what it holds, so that a
-// run's address space stays in proportion to its use, also under `ulimit -v`. Room past
-// a small first step is mapped memory asked for transparent huge pages (random access
-// over hundreds of megabytes then misses the TLB far less often), and grows by remapping
-// pages rather than copying them; a small array is plain heap memory, which spares a
-// short run its system calls. Growing may move the elements: indices stay valid,
-// pointers and references do not. New elements read as zero bytes.
+// limit set up front. Where the address space allows, the whole limit is reserved at
+// once as mapped pages that take memory only when written, asked for transparent huge
+// pages: elements never move, and random access over hundreds of megabytes misses the
+// TLB far less often. Where it does not (`ulimit -v`), the array takes room as it fills,
+// at most twice what it holds, so that a limit of twice a run's need is enough; mapped
+// room grows by remapping its pages rather than copying them. A small array is plain
+// heap memory, which spares a short run its system calls. Growing may move the
+// elements: indices stay valid, pointers and references do not. New elements read as
+// zero bytes.
 template <class T>
 class ReservedArray {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -35,6 +52,11 @@ class ReservedArray {
     void reset(std::size_t limit, std::size_t size = 0) {
         release();
         limit_ = limit;
+        if (void* whole = detail::wholeReservation(limit * sizeof(T))) {
+            data_ = static_cast<T*>(whole);
+            room_ = limit;
+            mapped_ = true;
+        }
         resize(size);
     }
 
@@ -67,7 +89,8 @@ class ReservedArray {
     }
 
   private:
-    void grow(std::size_t needed);
+    // Out of line and cold: it runs a few dozen times in a run of millions of pushes.
+    [[gnu::noinline, gnu::cold]] void grow(std::size_t needed);
     void release();
     void swap(ReservedArray& other) noexcept {
         std::swap(data_, other.data_);
@@ -85,18 +108,6 @@ class ReservedArray {
     // Whether data_ is mapped pages rather than heap memory.
     bool mapped_ = false;
 };
-
-namespace detail {
-
-// Memory of `bytes`, zero-filled; mapped pages when `bytes` is large, heap memory when
-// it is small. `mapped` tells which. Throws std::bad_alloc.
-void* zeroedMemory(std::size_t bytes, bool& mapped);
-// Memory of newBytes holding the first oldBytes of `memory`, the rest zero-filled; the
-// old memory is given up. Throws std::bad_alloc, leaving `memory` as it was.
-void* grownMemory(void* memory, std::size_t oldBytes, std::size_t newBytes, bool& mapped);
-void freeMemory(void* memory, std::size_t bytes, bool mapped);
-
-}  // namespace detail
 
 template <class T>
 void ReservedArray<T>::grow(std::size_t needed) {
