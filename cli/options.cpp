@@ -371,9 +371,9 @@ std::optional<std::string> applyValue(const std::string& option, const std::stri
         const auto colour = formats::parseColour(text);
         if (!colour)
             return "a colour (#rrggbb or a CSS name)";
-        (option == "--wall-colour"      ? options.wallColour
-         : option == "--passage-colour" ? options.passageColour
-                                        : options.solutionColour) = *colour;
+        (option == "--wall-colour"      ? options.colours.wall
+         : option == "--passage-colour" ? options.colours.passage
+                                        : options.colours.path) = *colour;
     } else if (option == "--page") {
         const auto page = formats::parsePageSize(text);
         if (!page)

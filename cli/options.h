@@ -35,9 +35,7 @@ struct ToolOptions {
     // Empty: standard output (also for "-").
     std::string output;
     int cellSize = kDefaultCellSize;
-    maze::Rgb wallColour = maze::kWallColour;
-    maze::Rgb passageColour = maze::kPassageColour;
-    maze::Rgb solutionColour = maze::kPathColour;
+    maze::Palette colours;
     // The page as typed (lower case) and as a size.
     std::string pageName = "a4";
     formats::PageSize page;

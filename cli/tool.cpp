@@ -59,9 +59,7 @@ formats::Metadata metadataOf(const ToolOptions& options, OutputFormat format, st
                                endDirections,
                                options.openings,
                                options.solution,
-                               options.wallColour,
-                               options.passageColour,
-                               options.solutionColour,
+                               options.colours,
                                {},
                                {},
                                {}};
@@ -339,9 +337,7 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, M
         progress.writing(0, rows);
         formats::PdfStyle style;
         style.page = options.page;
-        style.wall = options.wallColour;
-        style.passage = options.passageColour;
-        style.path = options.solutionColour;
+        style.colours = options.colours;
         style.answers = options.solution;
         writeFailure = pdf->write(style, mazes, *sink, [&progress, rows](std::uint32_t done) {
             progress.writing(done, rows);
@@ -377,18 +373,14 @@ int runTool(const std::vector<std::string>& arguments, const Streams& streams, M
         if (format == OutputFormat::Png) {
             formats::PngStyle style;
             style.cellSize = options.cellSize;
-            style.wall = options.wallColour;
-            style.passage = options.passageColour;
-            style.path = options.solutionColour;
+            style.colours = options.colours;
             style.drawsPath = options.solution;
             writeFailure = formats::writePng(
                 rows, style, metadataOf(options, format, seed, {end.direction}), *sink, wrote);
         } else if (format == OutputFormat::Svg) {
             formats::SvgStyle style;
             style.cellSize = options.cellSize;
-            style.wall = options.wallColour;
-            style.passage = options.passageColour;
-            style.path = options.solutionColour;
+            style.colours = options.colours;
             style.drawsPath = options.solution;
             style.title = "Maze of " + sizeText(settings) + " cells: " + commandFor(options, seed);
             writeFailure = formats::writeSvg(

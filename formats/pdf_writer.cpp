@@ -170,9 +170,9 @@ std::optional<std::string> PdfModule::write(const PdfStyle& style, PdfMazes& maz
     c.page_width = style.page.widthMm * kPointsPerMm;
     c.page_height = style.page.heightMm * kPointsPerMm;
     c.margin = style.marginMm * kPointsPerMm;
-    copyColour(style.wall, c.wall);
-    copyColour(style.passage, c.passage);
-    copyColour(style.path, c.path);
+    copyColour(style.colours.wall, c.wall);
+    copyColour(style.colours.passage, c.passage);
+    copyColour(style.colours.path, c.path);
     c.count = mazes.count();
     c.answers = style.answers ? 1 : 0;
     c.context = &job;

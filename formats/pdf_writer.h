@@ -41,9 +41,7 @@ std::optional<PageSize> parsePageSize(std::string_view text);
 struct PdfStyle {
     PageSize page;
     double marginMm = 15;
-    maze::Rgb wall = maze::kWallColour;
-    maze::Rgb passage = maze::kPassageColour;
-    maze::Rgb path = maze::kPathColour;
+    maze::Palette colours;
     // Whether each maze also gets an answer page, its '+' cells in the path colour.
     bool answers = false;
 };

@@ -94,7 +94,8 @@ bool encode(png_structp png, png_infop info, const RowSource& maze, const PngSty
     png_set_IHDR(png, info, width, height, bits, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     const auto colour = [](maze::Rgb rgb) { return png_color{rgb.red, rgb.green, rgb.blue}; };
-    const png_color palette[] = {colour(style.wall), colour(style.passage), colour(style.path)};
+    const png_color palette[] = {colour(style.colours.wall), colour(style.colours.passage),
+                                 colour(style.colours.path)};
     png_set_PLTE(png, info, palette, style.drawsPath ? 3 : 2);
     png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
     // Indexed pictures of flat colour compress best unfiltered.

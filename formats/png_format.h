@@ -11,9 +11,7 @@ namespace formats {
 struct PngStyle {
     // Pixels a cell, along each side.
     int cellSize = 4;
-    maze::Rgb wall = maze::kWallColour;
-    maze::Rgb passage = maze::kPassageColour;
-    maze::Rgb path = maze::kPathColour;
+    maze::Palette colours;
     // Whether the rows may hold path cells; the palette then has a third colour.
     bool drawsPath = false;
 };

@@ -25,9 +25,9 @@ Metadata metadataOf(const MazeRecipe& recipe) {
         {"end-direction", ends},
         {"openings", std::string(maze::openingsName(recipe.openings))},
         {"solution", recipe.solution ? "yes" : "no"},
-        {"wall-colour", colourText(recipe.wallColour)},
-        {"passage-colour", colourText(recipe.passageColour)},
-        {"solution-colour", colourText(recipe.solutionColour)},
+        {"wall-colour", colourText(recipe.colours.wall)},
+        {"passage-colour", colourText(recipe.colours.passage)},
+        {"solution-colour", colourText(recipe.colours.path)},
     };
     if (recipe.page)
         metadata.emplace_back("page", *recipe.page);

@@ -27,9 +27,7 @@ struct MazeRecipe {
     std::vector<maze::Direction> endDirections;
     maze::Openings openings = maze::Openings::None;
     bool solution = false;
-    maze::Rgb wallColour = maze::kWallColour;
-    maze::Rgb passageColour = maze::kPassageColour;
-    maze::Rgb solutionColour = maze::kPathColour;
+    maze::Palette colours;
     // A picture's pixels (or user units) a cell; empty for a PDF.
     std::optional<int> cellSize;
     // A PDF's page as typed and count of mazes; empty for a picture.

@@ -132,7 +132,8 @@ std::optional<std::string> writeSvg(const RowSource& maze, const SvgStyle& style
     out += "/>\n</metadata>\n";
     out += "<g transform=\"scale(" + std::to_string(style.cellSize) + ")\">\n";
     out += "<rect width=\"" + std::to_string(maze.columns()) + "\" height=\"" +
-           std::to_string(maze.rows()) + "\" fill=\"" + colourText(style.passage) + "\"/>\n";
+           std::to_string(maze.rows()) + "\" fill=\"" + colourText(style.colours.passage) +
+           "\"/>\n";
 
     // Progress counts rows read, over one pass or two.
     const std::uint32_t passes = style.drawsPath ? 2 : 1;
@@ -148,13 +149,15 @@ std::optional<std::string> writeSvg(const RowSource& maze, const SvgStyle& style
         }
     };
 
-    out += "<path id=\"walls\" fill=\"none\" stroke=\"" + colourText(style.wall) + "\" d=\"";
+    out +=
+        "<path id=\"walls\" fill=\"none\" stroke=\"" + colourText(style.colours.wall) + "\" d=\"";
     if (auto failure = writePathData(maze, kWallCell, writer, rowDone))
         return failure;
     out += "\"/>\n";
     if (style.drawsPath) {
         ++pass;
-        out += "<path id=\"solution\" fill=\"none\" stroke=\"" + colourText(style.path) + "\" d=\"";
+        out += "<path id=\"solution\" fill=\"none\" stroke=\"" + colourText(style.colours.path) +
+               "\" d=\"";
         if (auto failure = writePathData(maze, kPathCell, writer, rowDone))
             return failure;
         out += "\"/>\n";

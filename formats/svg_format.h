@@ -12,9 +12,7 @@ namespace formats {
 struct SvgStyle {
     // User units a cell, along each side.
     int cellSize = 4;
-    maze::Rgb wall = maze::kWallColour;
-    maze::Rgb passage = maze::kPassageColour;
-    maze::Rgb path = maze::kPathColour;
+    maze::Palette colours;
     // Whether the solution's path element is written.
     bool drawsPath = false;
     // What the picture's <title> says, as plain text (escaped here).

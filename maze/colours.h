@@ -17,4 +17,12 @@ inline constexpr Rgb kPassageColour{255, 255, 255};  // white
 // The solution's path, where one is drawn.
 inline constexpr Rgb kPathColour{255, 0, 0};  // red
 
+// The three colours a maze is drawn in.
+struct Palette {
+    Rgb wall = kWallColour;
+    Rgb passage = kPassageColour;
+    Rgb path = kPathColour;
+    friend bool operator==(const Palette&, const Palette&) = default;
+};
+
 }  // namespace maze

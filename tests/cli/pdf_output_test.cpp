@@ -191,7 +191,7 @@ TEST(PdfWriter, DrawsThePathOnlyOnTheAnswerPages) {
     formats::PdfStyle style;
     style.answers = true;
     style.page = {120, 100};
-    style.path = {0, 160, 0};
+    style.colours.path = {0, 160, 0};
     FixtureMazes document(mazes);
     StringSink sink;
     ASSERT_EQ(loaded.module->write(style, document, sink), std::nullopt);
@@ -207,7 +207,7 @@ TEST(PdfWriter, DrawsThePathOnlyOnTheAnswerPages) {
     CellColours question;
     question.showsPath = false;
     CellColours answer;
-    answer.path = style.path;
+    answer.path = style.colours.path;
     const QStringList captions = {"maze 1", "maze 2", "answer 1", "answer 2"};
     for (int page = 1; page <= 4; ++page) {
         SCOPED_TRACE("page " + std::to_string(page));

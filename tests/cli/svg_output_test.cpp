@@ -200,9 +200,9 @@ QImage expectedPicture(const std::vector<std::string>& rows, int cellSize,
         for (int x = 0; x < image.width(); ++x) {
             const char cell = rows[static_cast<std::size_t>(y / cellSize)]
                                   [static_cast<std::size_t>(x / cellSize)];
-            const maze::Rgb colour = cell == '#'   ? style.wall
-                                     : cell == '+' ? style.path
-                                                   : style.passage;
+            const maze::Rgb colour = cell == '#'   ? style.colours.wall
+                                     : cell == '+' ? style.colours.path
+                                                   : style.colours.passage;
             image.setPixel(x, y, qRgb(colour.red, colour.green, colour.blue));
         }
     }
