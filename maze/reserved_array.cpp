@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,19 +36,23 @@ void* wholeReservation(std::size_t bytes) {
     }
 }
 
-void* zeroedMemory(std::size_t bytes, bool& mapped) {
+void* zeroedMemory(std::size_t bytes, std::size_t alignment, bool& mapped) {
     if (bytes == 0)
         bytes = 1;
     mapped = bytes >= kMappedFrom;
     if (mapped)
         return mapPages(bytes);
-    void* memory = std::calloc(bytes, 1);
+    // Elements such as cache lines ask for more alignment than the heap gives by itself.
+    alignment = std::max(alignment, alignof(std::max_align_t));
+    void* memory = std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
     if (memory == nullptr)
         throw std::bad_alloc();
+    std::memset(memory, 0, bytes);
     return memory;
 }
 
-void* grownMemory(void* memory, std::size_t oldBytes, std::size_t newBytes, bool& mapped) {
+void* grownMemory(void* memory, std::size_t oldBytes, std::size_t newBytes, std::size_t alignment,
+                  bool& mapped) {
     if (mapped) {
         // The kernel moves the pages themselves; new ones read as zero.
         void* grown = mremap(memory, oldBytes, newBytes, MREMAP_MAYMOVE);
@@ -56,7 +62,7 @@ void* grownMemory(void* memory, std::size_t oldBytes, std::size_t newBytes, bool
         return grown;
     }
     bool grownMapped = false;
-    void* grown = zeroedMemory(newBytes, grownMapped);
+    void* grown = zeroedMemory(newBytes, alignment, grownMapped);
     std::memcpy(grown, memory, oldBytes);
     std::free(memory);
     mapped = grownMapped;

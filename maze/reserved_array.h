@@ -12,12 +12,15 @@ namespace detail {
 // `bytes` of mapped pages, zero-filled, when they are many (a megabyte or more) and the
 // address space has room for them; nullptr otherwise.
 void* wholeReservation(std::size_t bytes);
-// Memory of `bytes`, zero-filled; mapped pages when `bytes` is large, heap memory when
-// it is small. `mapped` tells which. Throws std::bad_alloc.
-void* zeroedMemory(std::size_t bytes, bool& mapped);
-// Memory of newBytes holding the first oldBytes of `memory`, the rest zero-filled; the
-// old memory is given up. Throws std::bad_alloc, leaving `memory` as it was.
-void* grownMemory(void* memory, std::size_t oldBytes, std::size_t newBytes, bool& mapped);
+// Memory of `bytes` aligned to `alignment` (a power of two no larger than a page),
+// zero-filled; mapped pages when `bytes` is large, heap memory when it is small.
+// `mapped` tells which. Throws std::bad_alloc.
+void* zeroedMemory(std::size_t bytes, std::size_t alignment, bool& mapped);
+// Memory of newBytes, aligned as above, holding the first oldBytes of `memory`, the rest
+// zero-filled; the old memory is given up. Throws std::bad_alloc, leaving `memory` as
+// it was.
+void* grownMemory(void* memory, std::size_t oldBytes, std::size_t newBytes, std::size_t alignment,
+                  bool& mapped);
 void freeMemory(void* memory, std::size_t bytes, bool mapped);
 
 }  // namespace detail
@@ -119,9 +122,10 @@ void ReservedArray<T>::grow(std::size_t needed) {
         room = kFirstRoom;
     if (room > limit_)
         room = needed > limit_ ? needed : limit_;
-    data_ = static_cast<T*>(data_ == nullptr ? detail::zeroedMemory(room * sizeof(T), mapped_)
-                                             : detail::grownMemory(data_, room_ * sizeof(T),
-                                                                   room * sizeof(T), mapped_));
+    data_ = static_cast<T*>(
+        data_ == nullptr
+            ? detail::zeroedMemory(room * sizeof(T), alignof(T), mapped_)
+            : detail::grownMemory(data_, room_ * sizeof(T), room * sizeof(T), alignof(T), mapped_));
     room_ = room;
 }
 

@@ -36,10 +36,10 @@ TEST(ReservedArray, KeepsItsElementsAsItGrowsAndAddsZeros) {
 // not the pages move.
 TEST(ReservedArray, MappedMemoryGrowsByRemappingWithItsBytes) {
     bool mapped = false;
-    void* memory = detail::zeroedMemory(std::size_t{3} << 20, mapped);
+    void* memory = detail::zeroedMemory(std::size_t{3} << 20, 8, mapped);
     ASSERT_TRUE(mapped);
     std::memset(memory, 0xAB, std::size_t{3} << 20);
-    memory = detail::grownMemory(memory, std::size_t{3} << 20, std::size_t{9} << 20, mapped);
+    memory = detail::grownMemory(memory, std::size_t{3} << 20, std::size_t{9} << 20, 8, mapped);
     ASSERT_TRUE(mapped);
     const auto* bytes = static_cast<const unsigned char*>(memory);
     EXPECT_EQ(bytes[0], 0xAB);
@@ -47,6 +47,21 @@ TEST(ReservedArray, MappedMemoryGrowsByRemappingWithItsBytes) {
     EXPECT_EQ(bytes[std::size_t{3} << 20], 0);
     EXPECT_EQ(bytes[(std::size_t{9} << 20) - 1], 0);
     detail::freeMemory(memory, std::size_t{9} << 20, mapped);
+}
+
+// Cache-line elements stay on cache lines wherever the array keeps them, small or large.
+TEST(ReservedArray, KeepsTheAlignmentItsElementsAskFor) {
+    struct alignas(64) Line {
+        unsigned char bytes[64];
+    };
+    for (const std::size_t limit : {std::size_t{3}, std::size_t{200}, std::size_t{40000}}) {
+        ReservedArray<Line> array;
+        array.reset(limit);
+        for (std::size_t i = 0; i < limit; ++i) {
+            array.push_back(Line{});
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(array.data()) % 64, 0u) << i;
+        }
+    }
 }
 
 }  // namespace
