@@ -2,8 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -421,6 +424,17 @@ const std::string* entry(const formats::Metadata& metadata, std::string_view key
     return nullptr;
 }
 
+// Whether two names given on the command line lead to one file: the same file where both
+// exist already (links, "./" and ".." included), the same name otherwise.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return std::filesystem::path(a).lexically_normal() ==
+           std::filesystem::path(b).lexically_normal();
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
@@ -537,6 +551,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (options.statistics == "-" && options.output.empty())
         return fail(
             "--stats -: standard output already takes the maze; give the maze a file with -o");
+    // The statistics would replace the maze they describe.
+    if (!options.statistics.empty() && options.statistics != "-" && !options.output.empty() &&
+        sameFile(options.statistics, options.output))
+        return fail("--stats: '" + options.statistics +
+                    "' already takes the maze; give the statistics a file of their own");
     return result;
 }
 

@@ -4,13 +4,13 @@
 // Input: the arguments, separated by NUL bytes (the program's name is added). Checked for
 // every run: the status is 0, 1 or 2; every line on standard error is a message of the
 // tool ("mazegen-cli: ...", "seed: N" or the hint to --help); no hidden file is left;
-// a run that succeeds with --output leaves exactly that file. Standard output goes to
-// /dev/null.
+// a run that succeeds leaves exactly the files named by --output and --stats, and a run
+// that fails leaves none. Standard output goes to /dev/null.
 //
 // Kept fast and contained by the target, not by the tool: inputs asking for more than 64
-// cells a side are skipped, as are --output names holding a '/' (so every file is made in
-// a scratch folder, the working directory) and arguments holding a newline (messages
-// quote arguments as they are, so such an argument spans lines by design).
+// cells a side are skipped, as are --output and --stats names holding a '/' (so every file
+// is made in a scratch folder, the working directory) and arguments holding a newline
+// (messages quote arguments as they are, so such an argument spans lines by design).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,7 +64,8 @@ bool worthRunning(const std::vector<std::string>& arguments, const cli::CommandL
     }
     if (commandLine.action != cli::CommandLine::Action::Run)
         return true;
-    if (commandLine.options.output.find('/') != std::string::npos)
+    if (commandLine.options.output.find('/') != std::string::npos ||
+        commandLine.options.statistics.find('/') != std::string::npos)
         return false;
     maze::GrowSettings settings;
     try {
@@ -135,14 +136,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> left = scratchEntries();
     for (const std::string& name : left)
         check(!name.starts_with(".mazegen-"));
-    const std::string& output = commandLine.options.output;
-    if (status == cli::kExitDone && commandLine.action == cli::CommandLine::Action::Run &&
-        !output.empty()) {
-        struct stat written {};
-        check(::lstat(output.c_str(), &written) == 0 && S_ISREG(written.st_mode));
-        check(left.size() == 1);
-    } else {
-        check(left.empty());
+    std::vector<std::string> written;
+    if (status == cli::kExitDone && commandLine.action == cli::CommandLine::Action::Run) {
+        const cli::ToolOptions& options = commandLine.options;
+        if (!options.output.empty())
+            written.push_back(options.output);
+        if (!options.statistics.empty() && options.statistics != "-")
+            written.push_back(options.statistics);
+    }
+    check(left.size() == written.size());
+    for (const std::string& name : written) {
+        struct stat file {};
+        check(::lstat(name.c_str(), &file) == 0 && S_ISREG(file.st_mode));
     }
     for (const std::string& name : left)
         check(::unlink(name.c_str()) == 0);

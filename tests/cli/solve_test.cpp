@@ -178,5 +178,33 @@ TEST(ToolStatistics, OnStandardOutputBesideTheMazeIsAUsageError) {
     EXPECT_EQ(run.out.toStdString(), "");
 }
 
+TEST(ToolStatistics, InTheMazesOwnFileIsAUsageErrorThatLeavesTheFile) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString maze = folder.filePath("maze.txt");
+    writeOldFile(maze, "an older maze\n");
+    ASSERT_TRUE(QFile::link(maze, folder.filePath("link.txt")));
+    const auto before = folderContents(folder.path());
+    // The same name, the same name spelled otherwise, a link to it; and a file not yet made.
+    const QString fresh = folder.filePath("fresh.txt");
+    const QString sub = folder.filePath("sub");
+    const std::pair<QString, QString> cases[] = {
+        {maze, maze},
+        {maze, folder.path() + "/./maze.txt"},
+        {maze, folder.filePath("link.txt")},
+        {fresh, folder.path() + "//fresh.txt"},
+        {fresh, sub + "/../fresh.txt"},
+    };
+    for (const auto& [output, statistics] : cases) {
+        const ToolRun run = runTool({"-s", "1", "-o", output, "--stats", statistics});
+        EXPECT_EQ(run.exitCode, 2) << statistics.toStdString();
+        EXPECT_EQ(run.err.toStdString(),
+                  "mazegen-cli: --stats: '" + statistics.toStdString() +
+                      "' already takes the maze; give the statistics a file of their own\n"
+                      "Try 'mazegen-cli --help' for more information.\n");
+        EXPECT_EQ(folderContents(folder.path()), before);
+    }
+}
+
 }  // namespace
 }  // namespace cli::testing
