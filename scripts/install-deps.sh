@@ -14,7 +14,7 @@ packages=(
     xvfb xauth xdotool x11-utils    # tests of the real window on a virtual display
     imagemagick                     # screenshots of that window
     fonts-dejavu-core fonts-liberation2
-    time                            # GNU time, for scripts/bench-cli.sh
+    time hyperfine                  # GNU time and hyperfine, for timing whole runs
     clang-format shellcheck         # style checks in CI
     help2man                        # the man pages, made from --help
     bash-completion file man-db     # tests of the completion and the installed files
