@@ -114,6 +114,26 @@ std::function<void()> addressSpaceLimit(rlim_t bytes) {
     };
 }
 
+// A disk that fills while the file is written, stood in for by a limit on file size,
+// which fails a write with EFBIG the way a full disk fails it with ENOSPC.
+TEST_F(CutShort, OnAFullDiskIsAWriteFailureThatKeepsTheOldOutput) {
+    for (const char* format : {"text", "png", "svg"}) {
+        SCOPED_TRACE(format);
+        const RawRun run = runRaw({"--seed", "1", "--length", "512", "--width", "512", "--format",
+                                   format, "--output", output_},
+                                  [] {
+                                      ::signal(SIGXFSZ, SIG_IGN);
+                                      const rlimit limit{4096, 4096};
+                                      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                                          ::_exit(125);
+                                  });
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "mazegen-cli: cannot write '" + output_ + "': File too large\n");
+        EXPECT_EQ(folderEntries(folder_), before_);
+    }
+}
+
 // 100 MiB is less than even the grid of a 32768 x 32768 maze (128 MiB).
 TEST_F(CutShort, WithoutEnoughMemorySaysHowMuchAndLeavesNothing) {
 #ifdef MAZEGEN_SANITIZED
