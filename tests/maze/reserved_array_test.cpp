@@ -40,6 +40,7 @@ TEST(ReservedArray, KeepsItsElementsAndAddsZeros) {
     }
 }
 
+#ifndef MAZEGEN_SANITIZED
 // Where the address space cannot hold the whole limit (here 16 GiB under a limit of the
 // process's size plus 256 MiB), the array grows as it fills, from heap memory to mapped
 // pages and on by remapping them, and still keeps its elements. Ends the process: 0 when
@@ -58,6 +59,7 @@ TEST(ReservedArray, KeepsItsElementsAndAddsZeros) {
     fillAndCheck(std::size_t{1} << 32, 600000, 1200000);
     std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
 }
+#endif
 
 TEST(ReservedArray, GrowsAsItFillsWhereTheWholeLimitDoesNotFit) {
 #ifdef MAZEGEN_SANITIZED
