@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "maze/active_cell_list.h"
 #include "maze/generate.h"
+#include "maze/grow.h"
 #include "maze/large_maze.h"
 #include "maze/maze_analysis.h"
 #include "picture/maze_picture.h"
@@ -58,10 +60,103 @@ BENCHMARK(BM_LargeMaze)
     ->ArgNames({"side", "random"})
     ->Args({1024, 0})
     ->Args({1024, 1})
+    ->Args({2048, 1})
     ->Args({4096, 0})
     ->Args({4096, 1})
     ->Args({16384, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The list operations of one random-mode run, in order, to replay on the list alone.
+struct ListOperation {
+    enum Kind : std::uint8_t { Append, Select, Remove } kind;
+    std::uint32_t value;  // the appended entry, or the rank selected
+};
+
+// A large maze that writes down every list operation the run makes.
+class RecordingMaze {
+  public:
+    using Count = maze::LargeMaze::Count;
+    // The list of a large maze is indexed once a random-mode run has used it, so a run
+    // of 2 x 2 cells goes first, unrecorded.
+    explicit RecordingMaze(std::vector<ListOperation>& log) : log_(log) {
+        maze::GrowSettings tiny;
+        tiny.lastColumn = tiny.lastRow = 1;
+        tiny.randomCurrentMode = true;
+        maze_.generate(tiny, 1);
+    }
+
+    void fillArea(std::uint32_t lastColumn, std::uint32_t lastRow) {
+        maze_.fillArea(lastColumn, lastRow);
+    }
+    void setPassage(std::int64_t x, std::int64_t y) { maze_.setPassage(x, y); }
+    maze::WallsAround wallsAround(int x, int y) const { return maze_.wallsAround(x, y); }
+    void clearList() { maze_.clearList(); }
+    void appendCell(std::int64_t x, std::int64_t y) {
+        log_.push_back({ListOperation::Append,
+                        static_cast<std::uint32_t>(y) << 16 | static_cast<std::uint32_t>(x)});
+        maze_.appendCell(x, y);
+    }
+    Count cellCount() const { return maze_.cellCount(); }
+    maze::LargeMaze::CellPosition selectCell(Count index) {
+        log_.push_back({ListOperation::Select, index});
+        return maze_.selectCell(index);
+    }
+    void removeSelectedCell() {
+        log_.push_back({ListOperation::Remove, 0});
+        maze_.removeSelectedCell();
+    }
+
+  private:
+    maze::LargeMaze maze_{maze::LargeMaze::Layout::Rows};
+    std::vector<ListOperation>& log_;
+};
+
+struct NoObserver {
+    void onWallsFilled(std::uint32_t, std::uint32_t) {}
+    void onPassage(int, int) {}
+};
+
+// The active list's share of a random-mode run: the operations of a default-settings
+// maze of range(0)² cells replayed on an indexed list, with no grid and no draws. The
+// selects do not wait on the grid here, so this is the list's cost with the most
+// overlap the processor can find.
+void BM_ActiveCellListReplay(benchmark::State& state) {
+    const auto side = static_cast<std::uint32_t>(state.range(0));
+    maze::GrowSettings settings;
+    settings.randomCurrentMode = true;
+    maze::convertSettings(settings, {std::to_string(side), std::to_string(side)},
+                          maze::LargeMaze::kSizeRule);
+    std::vector<ListOperation> log;
+    {
+        auto recorder = std::make_unique<RecordingMaze>(log);
+        maze::ReferenceRandom random(1);
+        NoObserver observer;
+        maze::growMaze(*recorder, settings, random, observer, {});
+    }
+    for (auto _ : state) {
+        maze::ActiveCellList list;
+        list.reset(true, std::size_t{side} * side + 1);
+        std::uint64_t selected = 0;
+        for (const ListOperation& operation : log) {
+            switch (operation.kind) {
+                case ListOperation::Append:
+                    list.append(operation.value);
+                    break;
+                case ListOperation::Select:
+                    selected += list.select(operation.value);
+                    break;
+                case ListOperation::Remove:
+                    list.removeSelected();
+                    break;
+            }
+        }
+        benchmark::DoNotOptimize(selected);
+    }
+    state.counters["operations/s"] = benchmark::Counter(
+        static_cast<double>(log.size()) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ActiveCellListReplay)->ArgName("side")->Arg(2048)->Unit(benchmark::kMillisecond);
 
 // The maze as the analysis reads it, with its doors left uncut, so that every pass
 // analyses the same grid.
