@@ -9,25 +9,85 @@
 #
 #   scripts/bench-cli.sh [build folder] [sides...]
 #
+# With --against, it prints one table instead, for a change's before and after: each
+# large maze made by both builds in turns (A B A B ...), same seed in each pair, with
+# the medians, the median of the pair-by-pair ratios and both peaks. Timings drift
+# between runs here; a ratio taken pair by pair does not.
+#
+#   scripts/bench-cli.sh [build folder] --against [other build folder] [sides...]
+#
 # Defaults: build/ and sides 1024 4096 16384. Needs GNU time (package `time`).
 set -euo pipefail
 
 build=${1:-build}
 shift || true
+against=
+if [[ ${1:-} == --against ]]; then
+    against=${2:?--against needs the other build folder}
+    shift 2
+fi
 sides=("$@")
 [ ${#sides[@]} -gt 0 ] || sides=(1024 4096 16384)
 tool="$build/bin/mazegen-cli"
 runs=5
 startup_runs=301
 
-[ -x "$tool" ] || { echo "no $tool: build the project first" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
+for folder in "$build" ${against:+"$against"}; do
+    [ -x "$folder/bin/mazegen-cli" ] ||
+        { echo "no $folder/bin/mazegen-cli: build the project first" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# timeMaze TOOL SIDE MODE SEED: prints "seconds peak-KiB" of one large text maze, the
+# wall time from the shell's clock (GNU time rounds to 10 ms) and the peak from GNU
+# time; mode "solved" is last mode with the longest doors, the solution and the
+# statistics.
+timeMaze() {
+    local extra=() start end kib
+    [[ $3 == solved ]] && extra=(--openings longest --solution --stats /dev/null)
+    start=$EPOCHREALTIME
+    kib=$( { /usr/bin/time -f '%M' "$1" --length "$2" --width "$2" --mode "${3/solved/last}" \
+        --seed "$4" "${extra[@]}" --format text >/dev/null; } 2>&1 | tail -n 1)
+    end=$EPOCHREALTIME
+    awk -v s="$start" -v e="$end" -v k="$kib" 'BEGIN { printf "%.4f %d\n", e - s, k }'
+}
+
+if [[ -n $against ]]; then
+    echo "A: $tool"
+    echo "B: $against/bin/mazegen-cli"
+    printf '%-8s %-7s %9s %9s %9s %9s %9s\n' side mode "A s" "B s" "A/B" "A MiB" "B MiB"
+    for side in "${sides[@]}"; do
+        for mode in last random solved; do
+            : >"$work/pairs"
+            for ((run = 1; run <= runs; run++)); do
+                a=$(timeMaze "$tool" "$side" "$mode" "$run")
+                b=$(timeMaze "$against/bin/mazegen-cli" "$side" "$mode" "$run")
+                echo "$a $b" >>"$work/pairs"
+            done
+            awk -v side="$side" -v mode="$mode" '
+                function median(v, n,   i, j, t) {
+                    for (i = 2; i <= n; i++)
+                        for (j = i; j > 1 && v[j - 1] > v[j]; j--) {
+                            t = v[j]; v[j] = v[j - 1]; v[j - 1] = t
+                        }
+                    return v[int((n + 1) / 2)]
+                }
+                { a[NR] = $1; b[NR] = $3; r[NR] = $1 / ($3 > 0 ? $3 : 0.001)
+                  if ($2 > pa) pa = $2; if ($4 > pb) pb = $4 }
+                END { printf "%-8s %-7s %9.3f %9.3f %9.3f %9.1f %9.1f\n", side, mode,
+                      median(a, NR), median(b, NR), median(r, NR), pa / 1024, pb / 1024 }
+            ' "$work/pairs"
+        done
+    done
+    exit 0
+fi
 
 # median FILE: the middle of the numbers in FILE, one a line.
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 echo "Start-up, $startup_runs runs each in turns (milliseconds, median):"
 for ((run = 0; run < startup_runs; ++run)); do
@@ -59,14 +119,10 @@ echo
 printf '%-8s %-7s %10s %12s %14s\n' side mode "median s" "peak MiB" "bytes/cell"
 for side in "${sides[@]}"; do
     for mode in last random solved; do
-        extra=()
-        [[ $mode == solved ]] && extra=(--openings longest --solution --stats /dev/null)
         times=()
         peak=0
         for ((run = 1; run <= runs; run++)); do
-            stats=$( { /usr/bin/time -f '%e %M' "$tool" --length "$side" --width "$side" \
-                --mode "${mode/solved/last}" --seed "$run" "${extra[@]}" \
-                --format text >/dev/null; } 2>&1 | tail -n 1)
+            stats=$(timeMaze "$tool" "$side" "$mode" "$run")
             times+=("${stats% *}")
             kib=${stats#* }
             ((kib > peak)) && peak=$kib
