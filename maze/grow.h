@@ -133,24 +133,31 @@ inline void drawAttemptDirection(RunState& state, ReferenceRandom& random,
 // percentage draw and maybe a direction draw; attempts 2..m with m = min(n, 255), one
 // direction draw each; and for n = 256 the attempt at which the counter wraps to 0,
 // handled like attempt 1. Each of the m - 1 plain direction draws is one step
-// s -> a*s + c of the generator and only overwrites the direction, so the first m - 2
-// leave nothing but the state, which one jump (the map composed m - 2 times) gives.
+// s -> a*s + c of the generator and only overwrites the direction, so with m > 1 the
+// direction attempt 1 leaves is overwritten too: from the state after the percentage
+// draw, the cell ends m - 1 steps on (direction kept) or m steps on (redrawn), and its
+// direction is the top two bits of where it ends. One jump of either length gives that.
 class DeadCellShortcut {
   public:
     explicit DeadCellShortcut(std::uint8_t attemptLimit)
         : attempts_(attemptLimit == 0 ? 256u : attemptLimit),
           plainDraws_((attempts_ > 255u ? 255u : attempts_) - 1u),
-          skipAllButLast_(RandomJump::over(plainDraws_ == 0 ? 0 : plainDraws_ - 1u)) {}
+          ifKept_(RandomJump::over(plainDraws_)),
+          ifRedrawn_(RandomJump::over(plainDraws_ + 1u)) {}
 
     // Leaves `state` and `random` exactly as the cell's attempts, made one by one, would.
     void spendAttempts(RunState& state, ReferenceRandom& random,
                        std::uint8_t sameDirectionPercent) const {
         state.carved = false;
-        state.attemptNo = 1;
-        drawAttemptDirection(state, random, sameDirectionPercent);
-        if (plainDraws_ > 0) {
-            random.skip(skipAllButLast_);
-            chooseDirection(state, random);
+        if (plainDraws_ == 0) {
+            state.attemptNo = 1;
+            drawAttemptDirection(state, random, sameDirectionPercent);
+        } else {
+            state.percentDraw = random.percent();
+            const bool redrawn = state.percentDraw > sameDirectionPercent;
+            random.skip(redrawn ? ifRedrawn_ : ifKept_);
+            state.directionNo = static_cast<std::uint8_t>(random.state() >> 30);
+            state.direction = directionFromDraw(state.directionNo);
             state.attemptNo = static_cast<std::uint8_t>(plainDraws_ + 1u);
         }
         if (attempts_ == 256u) {
@@ -162,7 +169,8 @@ class DeadCellShortcut {
   private:
     unsigned attempts_;
     unsigned plainDraws_;
-    RandomJump skipAllButLast_;
+    RandomJump ifKept_;
+    RandomJump ifRedrawn_;
 };
 
 // One run after its settings are converted: fill the area with walls, place the start
