@@ -19,8 +19,11 @@
 # Defaults: build/ and sides 1024 4096 16384. Needs GNU time (package `time`).
 set -euo pipefail
 
-build=${1:-build}
-shift || true
+build=build
+if [[ $# -gt 0 && $1 != --against ]]; then
+    build=$1
+    shift
+fi
 against=
 if [[ ${1:-} == --against ]]; then
     against=${2:?--against needs the other build folder}
