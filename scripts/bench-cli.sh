@@ -44,6 +44,9 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# median [FILE]: the middle of the numbers in FILE (or standard input), one a line.
+median() { sort -n "$@" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
 # timeMaze TOOL SIDE MODE SEED: prints "seconds peak-KiB" of one large text maze, the
 # wall time from the shell's clock (GNU time rounds to 10 ms) and the peak from GNU
 # time; mode "solved" is last mode with the longest doors, the solution and the
@@ -70,27 +73,18 @@ if [[ -n $against ]]; then
                 b=$(timeMaze "$against/bin/mazegen-cli" "$side" "$mode" "$run")
                 echo "$a $b" >>"$work/pairs"
             done
-            awk -v side="$side" -v mode="$mode" '
-                function median(v, n,   i, j, t) {
-                    for (i = 2; i <= n; i++)
-                        for (j = i; j > 1 && v[j - 1] > v[j]; j--) {
-                            t = v[j]; v[j] = v[j - 1]; v[j - 1] = t
-                        }
-                    return v[int((n + 1) / 2)]
-                }
-                { a[NR] = $1; b[NR] = $3; r[NR] = $1 / ($3 > 0 ? $3 : 0.001)
-                  if ($2 > pa) pa = $2; if ($4 > pb) pb = $4 }
-                END { printf "%-8s %-7s %9.3f %9.3f %9.3f %9.1f %9.1f\n", side, mode,
-                      median(a, NR), median(b, NR), median(r, NR), pa / 1024, pb / 1024 }
-            ' "$work/pairs"
+            # Columns: A seconds, A KiB, B seconds, B KiB.
+            awk -v side="$side" -v mode="$mode" \
+                -v a="$(awk '{ print $1 }' "$work/pairs" | median)" \
+                -v b="$(awk '{ print $3 }' "$work/pairs" | median)" \
+                -v ratio="$(awk '{ print $1 / ($3 > 0 ? $3 : 0.0001) }' "$work/pairs" | median)" \
+                '{ if ($2 > pa) pa = $2; if ($4 > pb) pb = $4 }
+                 END { printf "%-8s %-7s %9.3f %9.3f %9.3f %9.1f %9.1f\n", side, mode, a, b,
+                       ratio, pa / 1024, pb / 1024 }' "$work/pairs"
         done
     done
     exit 0
 fi
-
-# median FILE: the middle of the numbers in FILE, one a line.
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
 
 echo "Start-up, $startup_runs runs each in turns (milliseconds, median):"
 for ((run = 0; run < startup_runs; ++run)); do
@@ -130,7 +124,7 @@ for side in "${sides[@]}"; do
             kib=${stats#* }
             ((kib > peak)) && peak=$kib
         done
-        median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
+        median=$(printf '%s\n' "${times[@]}" | median)
         awk -v side="$side" -v mode="$mode" -v median="$median" -v kib="$peak" 'BEGIN {
             printf "%-8s %-7s %10.3f %12.1f %14.2f\n", side, mode, median, kib / 1024,
                    kib * 1024 / (side * side) }'
