@@ -111,11 +111,6 @@ class RecordingMaze {
     std::vector<ListOperation>& log_;
 };
 
-struct NoObserver {
-    void onWallsFilled(std::uint32_t, std::uint32_t) {}
-    void onPassage(int, int) {}
-};
-
 // The active list's share of a random-mode run: the operations of a default-settings
 // maze of range(0)² cells replayed on an indexed list, with no grid and no draws. The
 // selects do not wait on the grid here, so this is the list's cost with the most
@@ -130,7 +125,7 @@ void BM_ActiveCellListReplay(benchmark::State& state) {
     {
         auto recorder = std::make_unique<RecordingMaze>(log);
         maze::ReferenceRandom random(1);
-        NoObserver observer;
+        maze::NullObserver observer;
         maze::growMaze(*recorder, settings, random, observer, {});
     }
     for (auto _ : state) {

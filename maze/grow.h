@@ -49,6 +49,12 @@ concept CellObserver = requires(O observer, std::uint32_t last, int x, int y) {
     observer.onPassage(x, y);
 };
 
+// Ignores the grid's changes, for runs where only the finished grid matters.
+struct NullObserver {
+    void onWallsFilled(std::uint32_t, std::uint32_t) {}
+    void onPassage(int, int) {}
+};
+
 // Draws a direction number 0..3 and sets the direction from it.
 inline void chooseDirection(RunState& state, ReferenceRandom& random) {
     state.directionNo = random.direction();

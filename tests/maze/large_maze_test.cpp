@@ -76,11 +76,6 @@ class PlainListMaze {
     std::size_t selected_ = 0;
 };
 
-struct NoObserver {
-    void onWallsFilled(std::uint32_t, std::uint32_t) {}
-    void onPassage(int, int) {}
-};
-
 GrowSettings settingsOf(const SettingsTexts& texts, bool randomMode) {
     GrowSettings settings;
     settings.randomCurrentMode = randomMode;
@@ -159,7 +154,7 @@ TEST(LargeMaze, LargeShapesKeepTheirStructureAndMatchAPlainList) {
                 const GrowSettings settings = settingsOf(texts, randomMode);
                 PlainListMaze plain;
                 ReferenceRandom random(seed);
-                NoObserver observer;
+                NullObserver observer;
                 const RunState plainEnd = growMaze(plain, settings, random, observer, RunState{});
                 for (const LargeMaze::Layout layout : kLayouts) {
                     SCOPED_TRACE(c.length + " x " + c.width + (randomMode ? " random" : " last") +
