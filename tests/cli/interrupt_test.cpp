@@ -105,11 +105,14 @@ TEST_F(CutShort, IgnoredSignalStaysIgnored) {
     EXPECT_TRUE(after.at("maze.png").bytes.starts_with("\x89PNG"));
 }
 
-// Run in the child: at most `bytes` of address space.
-std::function<void()> addressSpaceLimit(rlim_t bytes) {
-    return [bytes] {
+// Run in the child: at most `bytes` of `resource` (RLIMIT_AS, RLIMIT_FSIZE, ...). A file
+// that would pass its size limit fails the write with EFBIG rather than ending the
+// process, as SIGXFSZ is ignored.
+std::function<void()> resourceLimit(int resource, rlim_t bytes) {
+    return [resource, bytes] {
+        ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{bytes, bytes};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+        if (::setrlimit(resource, &limit) != 0)
             ::_exit(125);
     };
 }
@@ -121,12 +124,7 @@ TEST_F(CutShort, OnAFullDiskIsAWriteFailureThatKeepsTheOldOutput) {
         SCOPED_TRACE(format);
         const RawRun run = runRaw({"--seed", "1", "--length", "512", "--width", "512", "--format",
                                    format, "--output", output_},
-                                  [] {
-                                      ::signal(SIGXFSZ, SIG_IGN);
-                                      const rlimit limit{4096, 4096};
-                                      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                                          ::_exit(125);
-                                  });
+                                  resourceLimit(RLIMIT_FSIZE, 4096));
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, "mazegen-cli: cannot write '" + output_ + "': File too large\n");
@@ -152,7 +150,7 @@ TEST_F(CutShort, WithoutEnoughMemorySaysHowMuchAndLeavesNothing) {
         SCOPED_TRACE(c.mode);
         const RawRun run = runRaw({"--seed", "1", "--length", "32768", "--width", "32768", "--mode",
                                    c.mode, "--output", output_},
-                                  addressSpaceLimit(100u << 20));
+                                  resourceLimit(RLIMIT_AS, 100u << 20));
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, c.message);
@@ -174,7 +172,7 @@ TEST_F(CutShort, ALimitOfTwiceTheNeedIsEnough) {
         const rlim_t limit = 2 * (estimatedMazeBytes(8192, 8192, random)) + (64u << 20);
         const RawRun run = runRaw({"--seed", "1", "--length", "8192", "--width", "8192", "--mode",
                                    mode, "--output", "/dev/null"},
-                                  addressSpaceLimit(limit));
+                                  resourceLimit(RLIMIT_AS, limit));
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.exitCode, 0) << run.err;
     }
