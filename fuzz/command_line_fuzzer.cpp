@@ -3,7 +3,7 @@
 //
 // Input: the arguments, separated by NUL bytes (the program's name is added). Checked for
 // every run: the status is 0, 1 or 2; every line on standard error is a message of the
-// tool ("mazegen-cli: ...", "seed: N" or the hint to --help); no hidden file is left;
+// tool ("mazegen-cli: ...", "seed: N" or the hint to --help); no temporary file is left;
 // a run that succeeds leaves exactly the files named by --output and --stats, and a run
 // that fails leaves none. Standard output goes to /dev/null.
 //
@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -133,9 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string line; std::getline(lines, line);)
         check(isToolMessage(line));
 
-    const std::vector<std::string> left = scratchEntries();
-    for (const std::string& name : left)
-        check(!name.starts_with(".mazegen-"));
     std::vector<std::string> written;
     if (status == cli::kExitDone && commandLine.action == cli::CommandLine::Action::Run) {
         const cli::ToolOptions& options = commandLine.options;
@@ -143,6 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             written.push_back(options.output);
         if (!options.statistics.empty() && options.statistics != "-")
             written.push_back(options.statistics);
+    }
+    // A name like the tool's temporary files is a file the run was asked for, or one left.
+    const std::vector<std::string> left = scratchEntries();
+    for (const std::string& name : left) {
+        check(!name.starts_with(".mazegen-") ||
+              std::find(written.begin(), written.end(), name) != written.end());
     }
     check(left.size() == written.size());
     for (const std::string& name : written) {
