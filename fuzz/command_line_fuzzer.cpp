@@ -3,9 +3,9 @@
 //
 // Input: the arguments, separated by NUL bytes (the program's name is added). Checked for
 // every run: the status is 0, 1 or 2; every line on standard error is a message of the
-// tool ("mazegen-cli: ...", "seed: N" or the hint to --help); no temporary file is left;
-// a run that succeeds leaves exactly the files named by --output and --stats, and a run
-// that fails leaves none. Standard output goes to /dev/null.
+// tool ("mazegen-cli: ...", "seed: N" or the hint to --help); a run that succeeds leaves
+// exactly the files named by --output and --stats, as regular files, and a run that fails
+// leaves none, so no temporary file is ever left. Standard output goes to /dev/null.
 //
 // Kept fast and contained by the target, not by the tool: inputs asking for more than 64
 // cells a side are skipped, as are --output and --stats names holding a '/' (so every file
@@ -142,13 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!options.statistics.empty() && options.statistics != "-")
             written.push_back(options.statistics);
     }
-    // A name like the tool's temporary files is a file the run was asked for, or one left.
-    const std::vector<std::string> left = scratchEntries();
-    for (const std::string& name : left) {
-        check(!name.starts_with(".mazegen-") ||
-              std::find(written.begin(), written.end(), name) != written.end());
-    }
-    check(left.size() == written.size());
+    // Exactly the files asked for, so no temporary file either, whatever the names.
+    std::vector<std::string> left = scratchEntries();
+    std::sort(left.begin(), left.end());
+    std::sort(written.begin(), written.end());
+    check(left == written);
     for (const std::string& name : written) {
         struct stat file {};
         check(::lstat(name.c_str(), &file) == 0 && S_ISREG(file.st_mode));
