@@ -29,18 +29,16 @@ unsigned fillClosedStandardDescriptors() {
     return closed;
 }
 
-// Whether standard error is a terminal that is not also standard output: progress lines
-// would otherwise end up between the maze's rows.
-bool errorIsOwnTerminal() {
-    if (::isatty(STDERR_FILENO) != 1)
-        return false;
+// Whether standard output is the very terminal that standard error is: progress lines
+// would then end up between the maze's rows.
+bool errorSharesOutputTerminal() {
     if (::isatty(STDOUT_FILENO) != 1)
-        return true;
+        return false;
     struct stat out {};
     struct stat error {};
     if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &error) != 0)
-        return false;
-    return out.st_rdev != error.st_rdev;
+        return true;
+    return out.st_rdev == error.st_rdev;
 }
 
 }  // namespace
@@ -53,7 +51,8 @@ int main(int argc, char** argv) {
         streams.closedAtStart = closed;
         streams.out = (closed & 2u) != 0 ? -1 : STDOUT_FILENO;
         streams.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
-        streams.errIsOwnTerminal = (closed & 4u) == 0 && errorIsOwnTerminal();
+        streams.errIsTerminal = (closed & 4u) == 0 && ::isatty(STDERR_FILENO) == 1;
+        streams.errSharesOutTerminal = streams.errIsTerminal && errorSharesOutputTerminal();
         cli::MessageStream err(STDERR_FILENO);
         return cli::runTool(arguments, streams, err);
     } catch (const std::bad_alloc&) {

@@ -23,8 +23,10 @@ struct Streams {
     // so that --output /dev/stdout fails as writing to it would.
     unsigned closedAtStart = 0;
     bool outIsTerminal = false;
-    // Progress is shown only on a terminal that is not also where the maze goes.
-    bool errIsOwnTerminal = false;
+    // Standard error is a terminal, and whether standard output is that same terminal.
+    // Progress is shown on it unless the maze itself goes to that terminal.
+    bool errIsTerminal = false;
+    bool errSharesOutTerminal = false;
 };
 
 // Runs the tool with `arguments` (the first is the program's name): generates one maze
@@ -34,8 +36,9 @@ struct Streams {
 //  - a usage error: what is wrong, then "Try 'mazegen-cli --help' for more
 //    information.", status 2.
 //  - a settings text that does not convert or gives a size outside 1..32768: its option
-//    and the engine's message ("--width: '12a' is not a valid integer value"), status 2;
-//    nothing is written, not even to --output.
+//    and the engine's message, with what the setting takes where the message does not say
+//    ("--width: '12a' is not a valid integer value (1 to 32768 cells)"), then the line
+//    pointing to --help, status 2; nothing is written, not even to --output.
 //  - a picture format for a terminal: refused before the run, status 2.
 //  - unseeded: "seed: N" on `err` before the maze is made, so it can be made again.
 //  - an --output that cannot be written (see fileSink: a folder, a link to one, a
@@ -46,8 +49,8 @@ struct Streams {
 //    (when SIGPIPE is not ignored, the signal ends it first, as any tool).
 //  - memory that cannot be had: "not enough memory for a W x H maze (about N MiB
 //    needed)", status 1, nothing written.
-//  - a run that takes more than a second shows its progress when
-//    streams.errIsOwnTerminal.
+//  - a run that takes more than a second shows its progress when standard error is a
+//    terminal, unless the maze goes to standard output and that is the same terminal.
 int runTool(const std::vector<std::string>& arguments, const Streams& streams, MessageStream& err);
 
 }  // namespace cli

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "maze/ascii.h"
+
 namespace formats {
 namespace {
 
@@ -158,20 +160,6 @@ constexpr std::array<NamedColour, 148> kCssColours = {{
     {"yellowgreen", {0x9a, 0xcd, 0x32}},
 }};
 
-std::optional<unsigned> hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<unsigned>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<unsigned>(c - 'A' + 10);
-    return std::nullopt;
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 std::span<const NamedColour> cssColours() {
@@ -185,18 +173,17 @@ std::optional<maze::Rgb> parseColour(std::string_view text) {
         for (std::size_t channel = 0; channel < 3; ++channel) {
             unsigned value = 0;
             for (std::size_t i = 0; i < perChannel; ++i) {
-                const auto digit = hexDigit(text[1 + channel * perChannel + i]);
-                if (!digit)
+                const int digit = maze::hexDigitValue(text[1 + channel * perChannel + i]);
+                if (digit < 0)
                     return std::nullopt;
-                value = value * 16 + *digit;
+                value = value * 16 + static_cast<unsigned>(digit);
             }
             // "#abc" means "#aabbcc": one digit d is d * 17.
             channels[channel] = static_cast<std::uint8_t>(perChannel == 1 ? value * 17 : value);
         }
         return maze::Rgb{channels[0], channels[1], channels[2]};
     }
-    std::string name(text);
-    std::transform(name.begin(), name.end(), name.begin(), lower);
+    const std::string name = maze::asciiLowered(text);
     const auto found = std::lower_bound(
         kCssColours.begin(), kCssColours.end(), name,
         [](const NamedColour& colour, const std::string& key) { return colour.name < key; });

@@ -30,7 +30,7 @@ FileMetadata unreadable(std::string reason) {
     return result;
 }
 
-FileMetadata found(FileKind kind, Metadata metadata) {
+FileMetadata found(Format kind, Metadata metadata) {
     FileMetadata result;
     result.outcome = FileMetadata::Outcome::Found;
     result.kind = kind;
@@ -116,7 +116,7 @@ FileMetadata readPng(const std::string& path) {
     png_destroy_read_struct(&png, &info, nullptr);
     if (!done)
         return {};
-    return found(FileKind::Png, std::move(metadata));
+    return found(Format::Png, std::move(metadata));
 }
 
 bool isBlank(char c) {
@@ -282,13 +282,13 @@ FileMetadata readFileMetadata(const std::string& path) {
         return readPng(path);
     if (bytes.starts_with("%PDF-")) {
         auto metadata = pdfSettings(bytes);
-        return metadata ? found(FileKind::Pdf, std::move(*metadata)) : FileMetadata{};
+        return metadata ? found(Format::Pdf, std::move(*metadata)) : FileMetadata{};
     }
     const std::size_t at = bytes.find(kSvgSettingsElement);
     if (at == std::string_view::npos)
         return {};
     auto metadata = svgAttributes(bytes.substr(at + kSvgSettingsElement.size()));
-    return metadata ? found(FileKind::Svg, std::move(*metadata)) : FileMetadata{};
+    return metadata ? found(Format::Svg, std::move(*metadata)) : FileMetadata{};
 }
 
 }  // namespace formats

@@ -3,11 +3,10 @@
 
 #include <string>
 
+#include "formats/format_table.h"
 #include "formats/row_source.h"
 
 namespace formats {
-
-enum class FileKind { Png, Svg, Pdf };
 
 struct FileMetadata {
     enum class Outcome {
@@ -20,7 +19,7 @@ struct FileMetadata {
         Unreadable,
     };
     Outcome outcome = Outcome::None;
-    FileKind kind = FileKind::Png;
+    Format kind = Format::Png;
     Metadata metadata;
     std::string failure;
 };

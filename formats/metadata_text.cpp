@@ -1,5 +1,9 @@
 #include "formats/metadata_text.h"
 
+#include <vector>
+
+#include "maze/ascii.h"
+
 namespace formats {
 namespace {
 
@@ -18,16 +22,6 @@ bool keptAsIs(unsigned char c) {
         default:
             return c >= 0x21 && c <= 0x7e;
     }
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool shellSafe(char c) {
@@ -67,8 +61,8 @@ std::optional<std::string> percentDecoded(std::string_view text) {
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
+        const int high = maze::hexDigitValue(text[i + 1]);
+        const int low = maze::hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes += static_cast<char>(high * 16 + low);
@@ -140,6 +134,83 @@ std::string shellWord(std::string_view word) {
         }
     }
     return quoted + "'";
+}
+
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    unsigned minimum = 0;
+    unsigned code = 0;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        minimum = 0x80;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        minimum = 0x800;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        minimum = 0x10000;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0u) != 0x80u)
+            return 0;
+        code = code << 6 | (byte(i + k) & 0x3Fu);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
+    if (code < minimum || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return 0;
+    return length;
+}
+
+std::string quoted(std::string_view text) {
+    // Each byte of text: whether it must be escaped. C1 controls are U+0080 to U+009F,
+    // two bytes in UTF-8 (C2 80 to C2 9F); terminals obey some of them as well.
+    std::vector<bool> escaped(text.size(), false);
+    bool any = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8SequenceLength(text, i);
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool control =
+            byte < 0x20 || byte == 0x7F ||
+            (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+        if (length == 0 || control) {
+            const std::size_t bytes = length == 0 ? 1 : length;
+            for (std::size_t k = 0; k < bytes; ++k)
+                escaped[i + k] = true;
+            any = true;
+            i += bytes;
+        } else {
+            i += length;
+        }
+    }
+    std::string out;
+    out.reserve(text.size() + 3);
+    if (!any)
+        return out.append(1, '\'').append(text).append(1, '\'');
+    out = "$'";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (escaped[i]) {
+            out += "\\x";
+            out += kLowerHexDigits[byte >> 4];
+            out += kLowerHexDigits[byte & 15];
+        } else {
+            if (text[i] == '\\' || text[i] == '\'')
+                out += '\\';
+            out += text[i];
+        }
+    }
+    return out + "'";
 }
 
 std::string xmlEscaped(std::string_view text) {

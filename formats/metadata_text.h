@@ -34,6 +34,18 @@ std::optional<Metadata> unpackedMetadata(std::string_view text);
 // with \xNN for each byte outside printable ASCII ($'caf\xc3\xa9').
 std::string shellWord(std::string_view word);
 
+// The length of the valid UTF-8 sequence that starts at text[i] (1 to 4), or 0 when the
+// byte there starts none: a stray continuation byte, an overlong form, a surrogate, a
+// value past U+10FFFF or a sequence cut short. Precondition: i < text.size().
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
+
+// `text` as a message shows something typed or read from a file: in single quotes as it
+// is ('maze.png'), unless it holds a control character (C0, DEL or C1) or bytes that are
+// not valid UTF-8. Then it is written in bash's $'...' form, with \xNN for each such
+// byte and \' and \\ for quotes and backslashes ($'x\x1b]0;'), so that nothing it holds
+// reaches a terminal as a command, and a NUL does not cut the message short.
+std::string quoted(std::string_view text);
+
 // `text` with & < > " written as XML character references.
 std::string xmlEscaped(std::string_view text);
 

@@ -12,6 +12,7 @@
 
 #include "formats/cell_segments.h"
 #include "formats/pdf_format.h"
+#include "maze/cell_text.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ bool drawMaze(const mazegen_pdf_job_v1& job, HPDF_Doc pdf, HPDF_Font font, uint3
     };
     for (uint32_t y = 0; y < maze.rows; ++y) {
         maze.read_row(maze.context, y, cells.data());
-        walls.addRow(y, cells.data(), '#', addWall);
+        walls.addRow(y, cells.data(), maze::kWallCell, addWall);
         if (answer != nullptr)
             path.addRow(y, cells.data(), '+', addPath);
     }

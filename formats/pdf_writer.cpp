@@ -7,24 +7,18 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <vector>
 
+#include "formats/metadata_text.h"
 #include "formats/pdf_format.h"
+#include "maze/ascii.h"
 
 namespace formats {
 namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
-
-std::string lowered(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 // A decimal number of millimetres: digits, and optionally '.' and more digits.
 std::optional<double> millimetres(std::string_view text) {
@@ -48,16 +42,20 @@ std::optional<double> millimetres(std::string_view text) {
     return value;
 }
 
-// What the module's callbacks need.
+// What the module's callbacks need. A callback never lets an exception into the module,
+// whose C frames it would unwind: it keeps it and returns a failure, and write() throws it
+// again once the module has returned.
 struct Job {
-    PdfMazes& mazes;
+    Document& document;
     ByteSink& sink;
     const RowProgress& progress;
     const RowSource* maze = nullptr;
     std::uint64_t rowsBefore = 0;
     std::optional<std::string> writeFailure;
+    std::exception_ptr thrown;
     std::string text;
-    PdfInfo info;
+    DocumentWords words;
+    std::string keywords;
 };
 
 void onReadRow(void* context, std::uint32_t y, char* cells) {
@@ -71,9 +69,12 @@ int onMakeMaze(void* context, std::uint32_t index, mazegen_pdf_maze_v1* maze) {
     auto* job = static_cast<Job*>(context);
     if (job->maze != nullptr)
         job->rowsBefore += job->maze->rows();
-    job->maze = job->mazes.make(index);
-    if (job->maze == nullptr)
+    try {
+        job->maze = &job->document.make(index);
+    } catch (...) {
+        job->thrown = std::current_exception();
         return 1;
+    }
     maze->columns = job->maze->columns();
     maze->rows = job->maze->rows();
     maze->context = job;
@@ -81,24 +82,51 @@ int onMakeMaze(void* context, std::uint32_t index, mazegen_pdf_maze_v1* maze) {
     return 0;
 }
 
+// Text for the module, kept in the job until the next call. Never empty-handed: a text
+// that cannot be made (no memory) stops the module as a failed maze would.
+template <class Make>
+const char* keptText(Job& job, std::string& into, Make&& make) {
+    try {
+        into = make();
+    } catch (...) {
+        job.thrown = std::current_exception();
+        into.clear();
+    }
+    return into.c_str();
+}
+
 const char* onCaption(void* context, std::uint32_t index, int answer) {
     auto* job = static_cast<Job*>(context);
-    job->text = job->mazes.caption(index, answer != 0);
-    return job->text.c_str();
+    return keptText(*job, job->text, [&] { return job->document.caption(index, answer != 0); });
 }
 
 const char* onInfo(void* context, int field) {
     auto* job = static_cast<Job*>(context);
-    if (field == 0)
-        job->info = job->mazes.info();
-    const std::string* fields[] = {&job->info.title, &job->info.subject, &job->info.creator,
-                                   &job->info.keywords};
+    if (field == 0) {
+        try {
+            job->words = job->document.words();
+            job->keywords =
+                std::string(kPdfSettingsMarker) + packedMetadata(job->document.metadata());
+        } catch (...) {
+            job->thrown = std::current_exception();
+        }
+    }
+    const std::string* fields[] = {&job->words.title, &job->words.command, &job->words.creator,
+                                   &job->keywords};
     return fields[field]->c_str();
 }
 
 int onWrite(void* context, const void* bytes, std::size_t length) {
     auto* job = static_cast<Job*>(context);
-    job->writeFailure = job->sink.write(std::string_view(static_cast<const char*>(bytes), length));
+    if (job->thrown)
+        return 1;
+    try {
+        job->writeFailure =
+            job->sink.write(std::string_view(static_cast<const char*>(bytes), length));
+    } catch (...) {
+        job->thrown = std::current_exception();
+        return 1;
+    }
     return job->writeFailure ? 1 : 0;
 }
 
@@ -111,7 +139,7 @@ void copyColour(maze::Rgb colour, std::uint8_t out[3]) {
 }  // namespace
 
 std::optional<PageSize> parsePageSize(std::string_view text) {
-    const std::string lower = lowered(text);
+    const std::string lower = maze::asciiLowered(text);
     if (lower == "a4")
         return PageSize{210, 297};
     if (lower == "letter")
@@ -162,9 +190,10 @@ PdfModule::Loaded PdfModule::load() {
     return loaded;
 }
 
-std::optional<std::string> PdfModule::write(const PdfStyle& style, PdfMazes& mazes, ByteSink& sink,
+std::optional<std::string> PdfModule::write(Document& document, ByteSink& sink,
                                             const RowProgress& progress) const {
-    Job job{mazes, sink, progress, nullptr, 0, std::nullopt, {}, {}};
+    Job job{document, sink, progress, nullptr, 0, std::nullopt, nullptr, {}, {}, {}};
+    const DrawStyle& style = document.style();
     mazegen_pdf_job_v1 c{};
     c.size = sizeof c;
     c.page_width = style.page.widthMm * kPointsPerMm;
@@ -173,15 +202,18 @@ std::optional<std::string> PdfModule::write(const PdfStyle& style, PdfMazes& maz
     copyColour(style.colours.wall, c.wall);
     copyColour(style.colours.passage, c.passage);
     copyColour(style.colours.path, c.path);
-    c.count = mazes.count();
-    c.answers = style.answers ? 1 : 0;
+    c.count = document.count();
+    c.answers = style.solution ? 1 : 0;
     c.context = &job;
     c.make_maze = onMakeMaze;
     c.caption = onCaption;
     c.info = onInfo;
     c.write = onWrite;
     char error[256] = {};
-    if (entry_(&c, error, sizeof error) == 0)
+    const int result = entry_(&c, error, sizeof error);
+    if (job.thrown)
+        std::rethrow_exception(job.thrown);
+    if (result == 0)
         return std::nullopt;
     if (job.writeFailure)
         return job.writeFailure;

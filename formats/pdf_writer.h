@@ -7,9 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "formats/png_format.h"
+#include "formats/document.h"
 #include "formats/row_source.h"
-#include "maze/colours.h"
 
 struct mazegen_pdf_job_v1;
 
@@ -28,45 +27,10 @@ inline constexpr std::uint64_t kMaxPdfCells = std::uint64_t{4096} * 4096;
 inline constexpr double kMinPageSideMm = 50;
 inline constexpr double kMaxPageSideMm = 2000;
 
-struct PageSize {
-    double widthMm = 210;
-    double heightMm = 297;
-};
-
 // Reads a page size: "a4" (210 x 297 mm), "letter" (8.5 x 11 inches), or "WxHmm" with
 // each side a decimal number of millimetres from 50 to 2000 ("148x210mm",
 // "215.9x279.4mm"); in any case. Returns nullopt for anything else.
 std::optional<PageSize> parsePageSize(std::string_view text);
-
-struct PdfStyle {
-    PageSize page;
-    double marginMm = 15;
-    maze::Palette colours;
-    // Whether each maze also gets an answer page, its '+' cells in the path colour.
-    bool answers = false;
-};
-
-// The document's information, as a PDF viewer shows it. ASCII.
-struct PdfInfo {
-    std::string title;
-    std::string subject;
-    std::string creator;
-    std::string keywords;
-};
-
-// What a document shows: count() mazes, each made when its page is drawn.
-class PdfMazes {
-  public:
-    virtual ~PdfMazes() = default;
-    virtual std::uint32_t count() const = 0;
-    // Makes maze `index`, called for 0, 1, ... in order, and returns its rows, valid until
-    // the next call; or nullptr when it cannot be made (the implementation keeps why).
-    virtual const RowSource* make(std::uint32_t index) = 0;
-    // The line under maze `index`'s page, or under its answer page.
-    virtual std::string caption(std::uint32_t index, bool answer) const = 0;
-    // Asked for once, after the last maze is made.
-    virtual PdfInfo info() const = 0;
-};
 
 // The PDF module, loaded; a handle to copy freely. Loading it again returns the same
 // module.
@@ -82,12 +46,15 @@ class PdfModule {
     struct Loaded;
     static Loaded load();
 
-    // Writes the document of `mazes` as a PDF: a page for each maze, then, with
-    // style.answers, an answer page for each; all pages of style.page. `progress` is told
-    // the rows read so far over all mazes. Returns nothing when done; the sink's reason
-    // when it fails; the module's reason when it fails; and "" when a maze could not be
-    // made (the caller's PdfMazes knows why).
-    std::optional<std::string> write(const PdfStyle& style, PdfMazes& mazes, ByteSink& sink,
+    // Writes `document` as a PDF: a page for each maze, then, with style().solution, an
+    // answer page for each; all pages of style().page, each maze scaled to fit within the
+    // margins with square cells and its caption under it. The Info dictionary holds the
+    // title, the command as subject, the creator, and kPdfSettingsMarker and the packed
+    // metadata as keywords. `progress` is told the rows read so far over all mazes.
+    // Returns nothing when done, the sink's reason when a write fails, the module's reason
+    // when it fails. What document.make() throws is thrown again once the module has
+    // stopped, never through it.
+    std::optional<std::string> write(Document& document, ByteSink& sink,
                                      const RowProgress& progress = {}) const;
 
   private:

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "formats/row_source.h"
+#include "maze/cell_painter.h"
 #include "maze/colours.h"
 
 namespace formats {
 
 struct PngStyle {
     // Pixels a cell, along each side.
-    int cellSize = 4;
+    int cellSize = maze::kCellPixels;
     maze::Palette colours;
     // Whether the rows may hold path cells; the palette then has a third colour.
     bool drawsPath = false;

@@ -10,12 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "maze/cell_text.h"
+
 namespace formats {
 
 // The characters of a maze row: a wall, a passage, and a passage on the drawn solution.
-inline constexpr char kWallCell = '#';
-inline constexpr char kPassageCell = '.';
-inline constexpr char kPathCell = '+';
+using maze::kPassageCell;
+using maze::kPathCell;
+using maze::kWallCell;
 
 // A finished maze of columns() x rows() cells, read a row at a time, top row first.
 class RowSource {

@@ -5,13 +5,14 @@
 
 #include "formats/png_format.h"
 #include "formats/row_source.h"
+#include "maze/cell_painter.h"
 #include "maze/colours.h"
 
 namespace formats {
 
 struct SvgStyle {
     // User units a cell, along each side.
-    int cellSize = 4;
+    int cellSize = maze::kCellPixels;
     maze::Palette colours;
     // Whether the solution's path element is written.
     bool drawsPath = false;

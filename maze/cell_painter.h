@@ -6,6 +6,10 @@ namespace maze {
 
 enum class CellColour : std::uint8_t { Wall, Passage };
 
+// The side of a cell's square in the window's picture, in pixels. Picture files are drawn
+// at it unless asked otherwise, so that the tool's picture of a maze is the window's.
+inline constexpr int kCellPixels = 4;
+
 // A rectangle in picture pixels; right and bottom are exclusive.
 struct PixelRect {
     int left = 0;

@@ -2,23 +2,14 @@
 
 #include <string>
 
+#include "maze/ascii.h"
 #include "maze/convert_error.h"
 
 namespace maze {
 namespace {
 
 [[noreturn]] void fail(std::string_view text) {
-    throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
-}
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    throw ConvertError(text, kNotAnInteger);
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 namespace maze {
 
+// The end of the message for a text that is not an integer: "'<text>' is not a valid
+// integer value".
+inline constexpr std::string_view kNotAnInteger = " is not a valid integer value";
+
 // Converts a whole settings text to a signed 32-bit integer.
 //
 // Accepted: any number of leading space characters (not tabs), at most one sign

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "maze/cell_text.h"
 #include "maze/grow.h"
 #include "maze/reference_random.h"
 
@@ -45,7 +46,7 @@ const std::array<std::array<char, 8>, 256>& byteText() {
         std::array<std::array<char, 8>, 256> t{};
         for (unsigned byte = 0; byte < 256; ++byte) {
             for (unsigned bit = 0; bit < 8; ++bit)
-                t[byte][bit] = (byte >> bit & 1u) ? '#' : '.';
+                t[byte][bit] = (byte >> bit & 1u) ? kWallCell : kPassageCell;
         }
         return t;
     }();
@@ -117,7 +118,7 @@ void LargeMaze::rowText(std::uint32_t y, char* out) const {
         }
     }
     for (; x < columns(); ++x)
-        out[x] = isWall(x, y) ? '#' : '.';
+        out[x] = isWall(x, y) ? kWallCell : kPassageCell;
 }
 
 RunState LargeMaze::generate(const GrowSettings& settings, std::uint32_t seed, RunState start,
@@ -126,6 +127,15 @@ RunState LargeMaze::generate(const GrowSettings& settings, std::uint32_t seed, R
     indexedList_ = settings.randomCurrentMode;
     CarveCounter counter(progress);
     return growMaze(*this, settings, random, counter, start);
+}
+
+std::uint64_t LargeMaze::estimatedBytes(std::uint32_t columns, std::uint32_t rows,
+                                        bool randomMode) {
+    const std::uint64_t rowBits = (columns + 2 * kMargin + 63) / 64 * 64;
+    const std::uint64_t gridBytes = (rows + 2 * kMargin) * rowBits / 8;
+    const std::uint64_t cells = std::uint64_t{columns} * rows;
+    const std::uint64_t listBytes = randomMode ? cells / 32 : cells / 4;
+    return gridBytes + listBytes;
 }
 
 }  // namespace maze

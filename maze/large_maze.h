@@ -56,6 +56,16 @@ class LargeMaze {
     RunState generate(const GrowSettings& settings, std::uint32_t seed, RunState start = {},
                       const ProgressCallback& progress = {});
 
+    // About the bytes a `columns` x `rows` maze takes: the grid, at one bit a cell with
+    // kMargin cells of margin on every side and rows padded to 64 bits, and what the list
+    // of active cells takes at its longest, which is not known before the run. The list
+    // takes room as it grows, at most twice what it holds; measured with the default
+    // settings its room peaks at about a quarter of a byte a cell in last mode (a deep
+    // stack of the cells still growing) and a thirty-second of a byte in random mode (a
+    // hundredth of the cells ever added, in lines of 16 with a tree above), which the
+    // estimate takes.
+    static std::uint64_t estimatedBytes(std::uint32_t columns, std::uint32_t rows, bool randomMode);
+
     std::uint32_t columns() const { return lastColumn_ + 1u; }
     std::uint32_t rows() const { return lastRow_ + 1u; }
 

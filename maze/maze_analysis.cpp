@@ -133,7 +133,7 @@ void PassageGrid::addRow(const char* text) {
     }
     for (; x < columns_; ++x) {
         const std::size_t bit = first + x;
-        if (text[x] == '.')
+        if (text[x] == kPassageCell)
             words[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
 
@@ -142,7 +142,7 @@ void PassageGrid::addRow(const char* text) {
     std::uint16_t longest = longestColumnRun_;
     for (std::uint32_t column = 0; column < columns_; ++column) {
         const auto open =
-            static_cast<std::uint16_t>(0u - static_cast<unsigned>(text[column] == '.'));
+            static_cast<std::uint16_t>(0u - static_cast<unsigned>(text[column] == kPassageCell));
         const auto run = static_cast<std::uint16_t>((runs[column] + 1u) & open);
         runs[column] = run;
         longest = run > longest ? run : longest;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "maze/cell_text.h"
 #include "maze/reserved_array.h"
 
 namespace maze {
@@ -214,7 +215,7 @@ MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool 
             grid.rowText(y, text.data());
         } else {
             for (std::uint32_t x = 0; x < columns; ++x)
-                text[x] = grid.isWall(x, y) ? '#' : '.';
+                text[x] = grid.isWall(x, y) ? kWallCell : kPassageCell;
         }
         passages.addRow(text.data());
     }

@@ -6,25 +6,25 @@ namespace maze {
 
 std::uint32_t convertSize(std::string_view text, std::string_view axis, SizeRule rule) {
     const std::int32_t value = parseInteger(text);
-    std::string prefix = "'";
-    prefix.append(text).append("' is not a valid maze ").append(axis).append(": ");
+    std::string rest = " is not a valid maze ";
+    rest.append(axis).append(": ");
     if (rule.wrapsAt256) {
         // value - 1 on 32 bits with wrap-around, then cut to 8 bits.
         const auto lastIndex = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) - 1u);
         const std::uint32_t cells = lastIndex + 1u;
         if (cells > rule.maxCells) {
-            throw ConvertError(prefix.append("it gives ")
-                                   .append(std::to_string(cells))
-                                   .append(" cells, and 1 to ")
-                                   .append(std::to_string(rule.maxCells))
-                                   .append(" fit"));
+            throw ConvertError(text, rest.append("it gives ")
+                                         .append(std::to_string(cells))
+                                         .append(" cells, and 1 to ")
+                                         .append(std::to_string(rule.maxCells))
+                                         .append(" fit"));
         }
         return lastIndex;
     }
     if (value < 1 || static_cast<std::uint32_t>(value) > rule.maxCells) {
-        throw ConvertError(prefix.append("it must be 1 to ")
-                               .append(std::to_string(rule.maxCells))
-                               .append(" cells"));
+        throw ConvertError(
+            text,
+            rest.append("it must be 1 to ").append(std::to_string(rule.maxCells)).append(" cells"));
     }
     return static_cast<std::uint32_t>(value) - 1u;
 }

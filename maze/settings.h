@@ -59,7 +59,7 @@ enum class Setting { Length, Width, ContinuePercent, SameDirectionPercent, Attem
 class SettingError : public ConvertError {
   public:
     SettingError(Setting setting, const ConvertError& error)
-        : ConvertError(error.what()), setting_(setting) {}
+        : ConvertError(error), setting_(setting) {}
     Setting setting() const { return setting_; }
 
   private:

@@ -20,7 +20,7 @@ namespace picture {
 class MazePicture final : public maze::CellPainter {
   public:
     static constexpr int kSide = 600;
-    static constexpr int kCellSide = 4;
+    static constexpr int kCellSide = maze::kCellPixels;
     // The most cells that fit along a side.
     static constexpr int kCellsPerSide = kSide / kCellSide;
 

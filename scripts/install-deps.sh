@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build           # compiler and build
     qt6-base-dev                    # Qt Core, Gui, Widgets and Test (the window)
-    libcli11-dev libpng-dev         # mazegen-cli: its arguments and its PNG files
+    libpng-dev                      # mazegen-cli: its PNG files
     libhpdf-dev                     # mazegen-cli's PDF module (libharu)
     librsvg2-bin poppler-utils      # tests: rsvg-convert, pdftoppm, pdfinfo, pdftotext
     libgtest-dev libbenchmark-dev   # tests and benchmarks

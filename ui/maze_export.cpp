@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "formats/png_format.h"
+#include "picture/maze_picture.h"
 
 namespace ui {
 namespace {
@@ -70,7 +71,7 @@ QByteArray mazePng(const maze::MazeModel& model, const formats::MazeRecipe& reci
     const ModelRows rows(model);
     BytesSink sink;
     formats::PngStyle style;
-    style.cellSize = 4;
+    style.cellSize = picture::MazePicture::kCellSide;
     if (formats::writePng(rows, style, formats::metadataOf(recipe), sink))
         return {};
     return sink.bytes_;

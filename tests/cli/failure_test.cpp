@@ -41,37 +41,41 @@ class SettingsError : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(SettingsError, PrintsTheMessageAndExitsWith2) {
     const ToolRun run = runTool(GetParam().arguments);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err.toStdString(), "mazegen-cli: " + GetParam().expectedErr);
+    EXPECT_EQ(run.err.toStdString(), "mazegen-cli: " + GetParam().expectedErr + kTryHelp);
     EXPECT_EQ(run.out.toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SettingsError,
     ::testing::Values(
-        FailureCase{
-            "Letters", {"--length", "abc"}, "--length: 'abc' is not a valid integer value\n"},
-        FailureCase{"Empty", {"--width", ""}, "--width: '' is not a valid integer value\n"},
+        FailureCase{"Letters",
+                    {"--length", "abc"},
+                    "--length: 'abc' is not a valid integer value (1 to 32768 cells)\n"},
+        FailureCase{"Empty",
+                    {"--width", ""},
+                    "--width: '' is not a valid integer value (1 to 32768 cells)\n"},
         FailureCase{"TrailingBlank",
                     {"--continue", "12 "},
-                    "--continue: '12 ' is not a valid integer value\n"},
-        FailureCase{"BlankAfterSign",
-                    {"--same-direction=- 5"},
-                    "--same-direction: '- 5' is not a valid integer value\n"},
+                    "--continue: '12 ' is not a valid integer value (a percentage, 0 to 100)\n"},
+        FailureCase{
+            "BlankAfterSign",
+            {"--same-direction=- 5"},
+            "--same-direction: '- 5' is not a valid integer value (a percentage, 0 to 100)\n"},
         FailureCase{"DecimalPoint",
                     {"--attempts", "1.5"},
-                    "--attempts: '1.5' is not a valid integer value\n"},
+                    "--attempts: '1.5' is not a valid integer value (1 to 255, or 0 for 256)\n"},
         FailureCase{"PngAsWell",
                     {"--format", "png", "--attempts", "ten"},
-                    "--attempts: 'ten' is not a valid integer value\n"},
+                    "--attempts: 'ten' is not a valid integer value (1 to 255, or 0 for 256)\n"},
         FailureCase{"LengthBeforeWidth",
                     {"--width", "12a", "--length", "12b"},
-                    "--length: '12b' is not a valid integer value\n"},
+                    "--length: '12b' is not a valid integer value (1 to 32768 cells)\n"},
         FailureCase{"WidthBeforeAttempts",
                     {"--attempts", "x", "--width", "0"},
                     "--width: '0' is not a valid maze width: it must be 1 to 32768 cells\n"},
         FailureCase{"EvenInLastMode",
                     {"--mode", "last", "--continue", "half"},
-                    "--continue: 'half' is not a valid integer value\n"}),
+                    "--continue: 'half' is not a valid integer value (a percentage, 0 to 100)\n"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,58 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
             "--width: '$FFFFFFFF' is not a valid maze width: it must be 1 to 32768 cells\n"}),
     caseName);
 
-// Everything the parser of the command line itself refuses, named as it was typed.
-class UsageError : public ::testing::TestWithParam<FailureCase> {};
-
-TEST_P(UsageError, SaysWhatIsWrongAndWhereHelpIs) {
-    const ToolRun run = runTool(GetParam().arguments);
+// A usage error (the parser's messages are tested in command_line_test.cpp) goes to
+// standard error with the line that says where help is, and nothing else happens.
+TEST(UsageError, SaysWhatIsWrongAndWhereHelpIs) {
+    const ToolRun run = runTool({"--lenght", "12"});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err.toStdString(), "mazegen-cli: " + GetParam().expectedErr + "\n" + kTryHelp);
+    EXPECT_EQ(run.err.toStdString(),
+              "mazegen-cli: unrecognized option '--lenght'; did you mean --length?\n" + kTryHelp);
     EXPECT_EQ(run.out.toStdString(), "");
 }
-
-const std::string kSeedRange = "is not a whole number from 0 to 4294967295";
-const std::string kCellSizeRange = "is not a whole number from 1 to 64";
-
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, UsageError,
-    ::testing::Values(
-        FailureCase{"UnknownOption", {"--colour", "red"}, "unrecognized option '--colour'"},
-        FailureCase{"UnknownShortOption", {"-l", "12"}, "unrecognized option '-l'"},
-        FailureCase{"Misspelt",
-                    {"--lenght", "12"},
-                    "unrecognized option '--lenght'; did you mean --length?"},
-        FailureCase{"MisspeltWithValue",
-                    {"--same-directoin=5"},
-                    "unrecognized option '--same-directoin=5'; did you mean --same-direction?"},
-        FailureCase{"Abbreviated",
-                    {"--cell", "3"},
-                    "unrecognized option '--cell'; did you mean "
-                    "--cell-size?"},
-        FailureCase{"FarFromAny", {"--size", "3"}, "unrecognized option '--size'"},
-        FailureCase{
-            "PositionalArgument", {"--seed", "1", "maze.txt"}, "unexpected argument 'maze.txt'"},
-        FailureCase{"AfterDashes", {"--", "--seed"}, "unexpected argument '--seed'"},
-        FailureCase{"MissingValue", {"--length"}, "option '--length' needs a value"},
-        FailureCase{"MissingShortValue", {"-o"}, "option '--output' needs a value"},
-        FailureCase{"Mode", {"--mode", "Random"}, "--mode: 'Random' is not last or random"},
-        FailureCase{"Direction",
-                    {"--direction", "north"},
-                    "--direction: 'north' is not none, up, down, left or right, or its initial"},
-        FailureCase{"Format", {"-f", "jpeg"}, "--format: 'jpeg' is not text, png, svg or pdf"},
-        FailureCase{"SeedNegative", {"--seed=-1"}, "--seed: '-1' " + kSeedRange},
-        FailureCase{"SeedTooLarge", {"-s", "4294967296"}, "--seed: '4294967296' " + kSeedRange},
-        FailureCase{"SeedHexadecimal", {"--seed", "0x10"}, "--seed: '0x10' " + kSeedRange},
-        FailureCase{"SeedEmpty", {"--seed="}, "--seed: '' " + kSeedRange},
-        FailureCase{"OutputEmpty",
-                    {"--output", ""},
-                    "--output: '' is not a file name; use - for standard output"},
-        FailureCase{"CellSizeZero", {"--cell-size", "0"}, "--cell-size: '0' " + kCellSizeRange},
-        FailureCase{
-            "CellSizeTooLarge", {"--cell-size", "65"}, "--cell-size: '65' " + kCellSizeRange},
-        FailureCase{
-            "CellSizeFraction", {"--cell-size", "2.5"}, "--cell-size: '2.5' " + kCellSizeRange}),
-    caseName);
 
 // Runs in the child: takes away root's power to write where the permissions forbid it,
 // so a read-only folder is read-only for the tool even when the tests run as root.
@@ -237,7 +198,9 @@ TEST(SettingsError, WritesNothingAtAll) {
 
     const ToolRun run = runTool({"--format", "png", "--output", path, "--length", "abc"});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err.toStdString(), "mazegen-cli: --length: 'abc' is not a valid integer value\n");
+    EXPECT_EQ(run.err.toStdString(),
+              "mazegen-cli: --length: 'abc' is not a valid integer value (1 to 32768 cells)\n" +
+                  kTryHelp);
     EXPECT_EQ(folderContents(folder.path()), before);
 }
 

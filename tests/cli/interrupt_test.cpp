@@ -12,7 +12,7 @@
 #include <cstring>
 #include <thread>
 
-#include "cli/memory_estimate.h"
+#include "maze/large_maze.h"
 #include "raw_process.h"
 
 namespace cli::testing {
@@ -169,7 +169,8 @@ TEST_F(CutShort, ALimitOfTwiceTheNeedIsEnough) {
     for (const char* mode : {"last", "random"}) {
         SCOPED_TRACE(mode);
         const bool random = std::string(mode) == "random";
-        const rlim_t limit = 2 * (estimatedMazeBytes(8192, 8192, random)) + (64u << 20);
+        const rlim_t limit =
+            2 * (maze::LargeMaze::estimatedBytes(8192, 8192, random)) + (64u << 20);
         const RawRun run = runRaw({"--seed", "1", "--length", "8192", "--width", "8192", "--mode",
                                    mode, "--output", "/dev/null"},
                                   resourceLimit(RLIMIT_AS, limit));

@@ -200,7 +200,7 @@ TEST(ToolOutputFile, ReplacesTheFileWithWhatStandardOutputWouldShow) {
     EXPECT_EQ(permissions(fresh), 0640u);
 }
 
-TEST(ToolHelp, IsPrintedAsTheReadmeShowsIt) {
+TEST(ToolHelp, IsPrintedAsTheGuideShowsIt) {
     const ToolRun help = runTool({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err.toStdString(), "");
@@ -209,10 +209,10 @@ TEST(ToolHelp, IsPrintedAsTheReadmeShowsIt) {
     for (const QByteArray& line : help.out.split('\n'))
         EXPECT_LE(line.size(), 80) << line.toStdString();
 
-    QFile readme(QStringLiteral(MAZEGEN_SOURCE_DIR "/README.md"));
+    QFile readme(QStringLiteral(MAZEGEN_SOURCE_DIR "/docs/guide.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     EXPECT_TRUE(readme.readAll().contains("```text\n" + help.out + "```\n"))
-        << "README.md must show the current --help output in a text block";
+        << "docs/guide.md must show the current --help output in a text block";
 }
 
 TEST(ToolVersion, IsTheProjectVersion) {

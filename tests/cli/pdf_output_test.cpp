@@ -153,7 +153,7 @@ TEST(PdfInformation, NamesTheMazeTheCommandAndTheProgram) {
     EXPECT_EQ(info["Title"], "4 mazes of 12 x 8 cells, seeds 10 to 13, with answers");
     EXPECT_EQ(info["Subject"],
               "mazegen-cli --length 12 --width 8 --continue 50 --same-direction 30 --attempts 10 "
-              "--mode last --seed 10 --direction none --openings corners --count 4 --solution");
+              "--mode last --seed 10 --direction none --openings corners --solution --count 4");
     EXPECT_TRUE(info["Keywords"].contains(" solution=yes ")) << info["Keywords"].toStdString();
     EXPECT_TRUE(info["Keywords"].endsWith(" page=a4 count=4")) << info["Keywords"].toStdString();
     const QStringList ends =
@@ -163,21 +163,28 @@ TEST(PdfInformation, NamesTheMazeTheCommandAndTheProgram) {
 
 // Mazes given as rows, for the writer itself: path cells ('+') beside walls and lone
 // cells, which the tool's mazes do not have yet.
-class FixtureMazes final : public formats::PdfMazes {
+class FixtureMazes final : public formats::Document {
   public:
-    explicit FixtureMazes(std::vector<std::vector<std::string>> mazes) : mazes_(std::move(mazes)) {}
+    FixtureMazes(std::vector<std::vector<std::string>> mazes, formats::DrawStyle style)
+        : mazes_(std::move(mazes)), style_(std::move(style)) {}
     std::uint32_t count() const override { return static_cast<std::uint32_t>(mazes_.size()); }
-    const formats::RowSource* make(std::uint32_t index) override {
+    const formats::DrawStyle& style() const override { return style_; }
+    const formats::RowSource& make(std::uint32_t index) override {
         made_.emplace_back(mazes_[index]);
-        return &made_.back();
+        return made_.back();
+    }
+    formats::Metadata metadata() const override { return {}; }
+    formats::DocumentWords words() const override { return {"title", "subject", "creator"}; }
+    std::string mazeCommand(std::uint32_t index) const override {
+        return "maze " + std::to_string(index + 1);
     }
     std::string caption(std::uint32_t index, bool answer) const override {
         return (answer ? "answer " : "maze ") + std::to_string(index + 1);
     }
-    formats::PdfInfo info() const override { return {"title", "subject", "creator", "keywords"}; }
 
   private:
     std::vector<std::vector<std::string>> mazes_;
+    formats::DrawStyle style_;
     std::list<FixtureRows> made_;
 };
 
@@ -188,13 +195,13 @@ TEST(PdfWriter, DrawsThePathOnlyOnTheAnswerPages) {
     };
     const formats::PdfModule::Loaded loaded = formats::PdfModule::load();
     ASSERT_TRUE(loaded.module) << loaded.failure;
-    formats::PdfStyle style;
-    style.answers = true;
+    formats::DrawStyle style;
+    style.solution = true;
     style.page = {120, 100};
     style.colours.path = {0, 160, 0};
-    FixtureMazes document(mazes);
+    FixtureMazes document(mazes, style);
     StringSink sink;
-    ASSERT_EQ(loaded.module->write(style, document, sink), std::nullopt);
+    ASSERT_EQ(loaded.module->write(document, sink), std::nullopt);
 
     const QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -203,7 +210,8 @@ TEST(PdfWriter, DrawsThePathOnlyOnTheAnswerPages) {
     const QMap<QString, QString> info = pdfInfo(path);
     EXPECT_EQ(info["Pages"], "4");
     EXPECT_EQ(info["Title"], "title");
-    EXPECT_EQ(info["Keywords"], "keywords");
+    // The fixture keeps no settings.
+    EXPECT_EQ(info["Keywords"], "mazegen-settings");
     CellColours question;
     question.showsPath = false;
     CellColours answer;

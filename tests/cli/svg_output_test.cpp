@@ -270,7 +270,7 @@ TEST(SvgWriter, KeepsAnyBytesInWellFormedXml) {
     file.close();
     const formats::FileMetadata read = formats::readFileMetadata(path.toStdString());
     ASSERT_EQ(read.outcome, formats::FileMetadata::Outcome::Found);
-    EXPECT_EQ(read.kind, formats::FileKind::Svg);
+    EXPECT_EQ(read.kind, formats::Format::Svg);
     EXPECT_EQ(read.metadata, metadata);
 }
 

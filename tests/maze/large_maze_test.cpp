@@ -201,5 +201,19 @@ TEST(LargeMaze, RefusesSizesOutsideItsRange) {
     EXPECT_EQ(widest.rows(), 3u);
 }
 
+// Worked by hand from the engine's structures: rows of (columns + 4) bits padded to 64,
+// rows + 4 of them; for the list a quarter of a byte a cell in last mode, a thirty-second
+// in random mode.
+TEST(LargeMaze, EstimatesTheGridAndTheListAtItsLongest) {
+    // 64 bits x 5 rows = 40 bytes; a quarter byte is no byte.
+    EXPECT_EQ(LargeMaze::estimatedBytes(1, 1, false), 40u);
+    // 128 bits x 7 rows = 112 bytes, and 300 / 32 = 9 for the list.
+    EXPECT_EQ(LargeMaze::estimatedBytes(100, 3, true), 121u);
+    // 32832 bits x 32772 rows = 134496288 bytes, and 256 MiB of list.
+    EXPECT_EQ(LargeMaze::estimatedBytes(32768, 32768, false), 402931744u);
+    // The same grid, and 32 MiB of list.
+    EXPECT_EQ(LargeMaze::estimatedBytes(32768, 32768, true), 168050720u);
+}
+
 }  // namespace
 }  // namespace maze

@@ -34,7 +34,7 @@ complete() {
 }
 
 offered=$(complete "mazegen-cli --" | sed 's/=$//' | sort -u)
-documented=$("$tool" --help | grep -oE '^ +(-[a-zA-Z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+' | sort -u)
+documented=$("$tool" --help | grep -E '^ {2,6}-' | grep -oE -- '--[a-z-]+' | sort -u)
 [[ $offered == "$documented" ]] ||
     fail "offered options differ from --help: $(diff <(echo "$offered") <(echo "$documented") | tr '\n' ' ')"
 

@@ -1,0 +1,81 @@
+// The mazes of one run as a document for the writers (formats/document.h): seeds seed,
+// seed + 1, ..., each grown on one large model when a writer asks for it, with its doors,
+// solution and statistics as the options ask.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/progress.h"
+#include "cli/tool_options.h"
+#include "formats/document.h"
+#include "maze/large_maze.h"
+#include "maze/maze_analysis.h"
+#include "maze/run_state.h"
+#include "maze/settings.h"
+
+namespace cli {
+
+// A maze that has no room for the doors it was asked for (maze::MazeAnalysis).
+class NoRoomForDoors : public std::runtime_error {
+  public:
+    NoRoomForDoors() : std::runtime_error("no room for doors") {}
+};
+
+class MazeDocument final : public formats::Document {
+  public:
+    // `settings` are `options`' texts converted; the document holds options.count mazes,
+    // or one when `format` holds one maze a file. Both must outlive the document.
+    MazeDocument(const ToolOptions& options, const maze::GrowSettings& settings,
+                 formats::Format format, std::uint32_t seed, ProgressLine& progress);
+
+    std::uint32_t count() const override { return count_; }
+    const formats::DrawStyle& style() const override { return style_; }
+    // Grows maze `index` on the document's one model, showing the progress, and cuts its
+    // doors, marks its solution and counts its statistics as the options ask. Throws
+    // std::bad_alloc when the maze does not fit the memory, NoRoomForDoors when its doors
+    // cannot be placed.
+    const formats::RowSource& make(std::uint32_t index) override;
+    formats::Metadata metadata() const override;
+    formats::DocumentWords words() const override;
+    std::string mazeCommand(std::uint32_t index) const override;
+    std::string caption(std::uint32_t index, bool answer) const override;
+
+    // One line of statistics for each maze made, when they are asked for.
+    const std::string& statistics() const { return statistics_; }
+
+  private:
+    // A finished maze with its doors, and its solution drawn over it when there is one.
+    class Rows final : public formats::RowSource {
+      public:
+        Rows(const maze::LargeMaze& maze, const maze::CellMarks& solution)
+            : maze_(maze), solution_(solution) {}
+        std::uint32_t columns() const override { return maze_.columns(); }
+        std::uint32_t rows() const override { return maze_.rows(); }
+        void readRow(std::uint32_t y, char* cells) const override;
+
+      private:
+        const maze::LargeMaze& maze_;
+        const maze::CellMarks& solution_;
+    };
+
+    std::string sizeText() const;
+
+    const ToolOptions& options_;
+    const maze::GrowSettings& settings_;
+    formats::Format format_;
+    std::uint32_t seed_;
+    std::uint32_t count_;
+    ProgressLine& progress_;
+    formats::DrawStyle style_;
+    maze::LargeMaze maze_;
+    maze::MazeAnalysis analysis_;
+    std::optional<Rows> rows_;
+    std::vector<maze::Direction> endDirections_;
+    std::string statistics_;
+};
+
+}  // namespace cli

@@ -1,0 +1,489 @@
+#include "cli/option_table.h"
+
+#include "formats/colour.h"
+#include "formats/pdf_writer.h"
+#include "maze/ascii.h"
+#include "maze/large_maze.h"
+
+namespace cli {
+namespace {
+
+constexpr std::uint32_t kMaxCellSize = 64;
+constexpr std::uint32_t kMaxCount = 1000;
+
+using Refusal = std::optional<std::string>;
+
+// Decimal digits only: no sign, no blanks, no hexadecimal, so that a number reads the
+// same everywhere.
+std::optional<std::uint64_t> plainNumber(std::string_view text, std::uint64_t max) {
+    if (text.empty() || text.size() > 20)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > max)
+            return std::nullopt;
+    }
+    return value;
+}
+
+std::string wholeNumberFrom(std::uint64_t min, std::uint64_t max) {
+    return "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+}
+
+// A direction by its name or its initial (n, u, d, l, r), the form the window's re-run
+// line uses where it is short of room.
+std::optional<maze::Direction> directionOf(std::string_view text) {
+    if (text.size() != 1)
+        return maze::directionFromName(text);
+    for (const auto direction : {maze::Direction::None, maze::Direction::Up, maze::Direction::Down,
+                                 maze::Direction::Left, maze::Direction::Right}) {
+        if (maze::directionName(direction).front() == text.front())
+            return direction;
+    }
+    return std::nullopt;
+}
+
+// Every record function writes its value under the row's own name.
+void add(formats::Metadata& out, std::string_view name, std::string value) {
+    out.emplace_back(std::string(name), std::move(value));
+}
+
+bool isCommand(Record where) {
+    return where == Record::MazeCommand || where == Record::DocumentCommand;
+}
+
+// The five settings texts: kept everywhere, exactly as typed.
+template <std::string maze::SettingsTexts::*Text, const char* Name>
+void recordSetting(const RecordContext& context, formats::Metadata& out) {
+    add(out, Name, context.options.texts.*Text);
+}
+
+template <std::string maze::SettingsTexts::*Text>
+Refusal applySetting(std::string_view text, ToolOptions& options) {
+    options.texts.*Text = std::string(text);
+    return std::nullopt;
+}
+
+constexpr char kLength[] = "length";
+constexpr char kWidth[] = "width";
+constexpr char kContinue[] = "continue";
+constexpr char kSameDirection[] = "same-direction";
+constexpr char kAttempts[] = "attempts";
+
+Refusal applySize(std::string_view text, ToolOptions& options) {
+    const std::size_t by = maze::asciiLowered(text).find('x');
+    const auto columns = plainNumber(text.substr(0, by), maze::LargeMaze::kMaxSide);
+    const auto rows = by == std::string_view::npos
+                          ? std::nullopt
+                          : plainNumber(text.substr(by + 1), maze::LargeMaze::kMaxSide);
+    if (!columns || !rows || *columns == 0 || *rows == 0) {
+        return "COLSxROWS, two whole numbers from 1 to " +
+               std::to_string(maze::LargeMaze::kMaxSide) + " such as 128x64";
+    }
+    options.texts.length = std::to_string(*columns);
+    options.texts.width = std::to_string(*rows);
+    return std::nullopt;
+}
+
+Refusal applyMode(std::string_view text, ToolOptions& options) {
+    if (text != "last" && text != "random")
+        return "last or random";
+    options.randomMode = text == "random";
+    return std::nullopt;
+}
+
+void recordMode(const RecordContext& context, formats::Metadata& out) {
+    add(out, "mode", context.options.randomMode ? "random" : "last");
+}
+
+Refusal applySeed(std::string_view text, ToolOptions& options) {
+    const auto value = plainNumber(text, 4294967295u);
+    if (!value)
+        return wholeNumberFrom(0, 4294967295u);
+    options.seed = static_cast<std::uint32_t>(*value);
+    return std::nullopt;
+}
+
+// The statistics give the seed among their numbers.
+void recordSeed(const RecordContext& context, formats::Metadata& out) {
+    if (context.where != Record::Statistics)
+        add(out, "seed", std::to_string(context.seed));
+}
+
+Refusal applyDirection(std::string_view text, ToolOptions& options) {
+    const auto value = directionOf(text);
+    if (!value)
+        return "none, up, down, left or right, or its initial";
+    options.direction = *value;
+    return std::nullopt;
+}
+
+// A file also keeps the direction each maze ended with, which the window's next run
+// would start from.
+void recordDirection(const RecordContext& context, formats::Metadata& out) {
+    add(out, "direction", std::string(maze::directionName(context.options.direction)));
+    if (context.where != Record::File)
+        return;
+    std::string ends;
+    for (const maze::Direction direction : context.endDirections) {
+        if (!ends.empty())
+            ends += ' ';
+        ends += maze::directionName(direction);
+    }
+    add(out, "end-direction", ends);
+}
+
+Refusal applyFormat(std::string_view text, ToolOptions& options) {
+    const formats::FormatRow* row = formats::formatNamed(text);
+    if (row == nullptr)
+        return formats::formatNames();
+    options.format = row->format;
+    return std::nullopt;
+}
+
+Refusal applyOutput(std::string_view text, ToolOptions& options) {
+    if (text.empty())
+        return "a file name; use - for standard output";
+    options.output = text == "-" ? std::string() : std::string(text);
+    return std::nullopt;
+}
+
+Refusal applyOpenings(std::string_view text, ToolOptions& options) {
+    const auto value = maze::openingsFromName(text);
+    if (!value)
+        return "none, corners or longest";
+    options.openings = *value;
+    return std::nullopt;
+}
+
+// A command names the doors only where there are some: the maze is the same without.
+void recordOpenings(const RecordContext& context, formats::Metadata& out) {
+    if (!isCommand(context.where) || context.options.openings != maze::Openings::None)
+        add(out, "openings", std::string(maze::openingsName(context.options.openings)));
+}
+
+Refusal applySolution(std::string_view text, ToolOptions& options) {
+    if (text != "yes" && text != "no")
+        return "yes or no";
+    options.solution = text == "yes";
+    return std::nullopt;
+}
+
+// The solution is drawn or not on the same maze; only a whole document's command, which
+// makes its answer pages too, asks for it.
+void recordSolution(const RecordContext& context, formats::Metadata& out) {
+    if (context.where == Record::File)
+        add(out, "solution", context.options.solution ? "yes" : "no");
+    else if (context.where == Record::DocumentCommand && context.options.solution)
+        add(out, "solution", "");
+}
+
+template <maze::Rgb maze::Palette::*Colour>
+Refusal applyColour(std::string_view text, ToolOptions& options) {
+    const auto colour = formats::parseColour(text);
+    if (!colour)
+        return "a colour (#rrggbb or a CSS name)";
+    options.colours.*Colour = *colour;
+    return std::nullopt;
+}
+
+template <maze::Rgb maze::Palette::*Colour, const char* Name>
+void recordColour(const RecordContext& context, formats::Metadata& out) {
+    if (context.where == Record::File)
+        add(out, Name, formats::colourText(context.options.colours.*Colour));
+}
+
+constexpr char kWallColour[] = "wall-colour";
+constexpr char kPassageColour[] = "passage-colour";
+constexpr char kSolutionColour[] = "solution-colour";
+
+Refusal applyCellSize(std::string_view text, ToolOptions& options) {
+    const auto value = plainNumber(text, kMaxCellSize);
+    if (!value || *value < 1)
+        return wholeNumberFrom(1, kMaxCellSize);
+    options.cellSize = static_cast<int>(*value);
+    return std::nullopt;
+}
+
+bool holdsMany(formats::Format format) {
+    return formats::formatRow(format).holdsMany;
+}
+
+// A picture keeps its cell size, a document its page and count.
+void recordCellSize(const RecordContext& context, formats::Metadata& out) {
+    if (context.where == Record::File && !holdsMany(context.format))
+        add(out, "cell-size", std::to_string(context.options.cellSize));
+}
+
+Refusal applyPage(std::string_view text, ToolOptions& options) {
+    const auto page = formats::parsePageSize(text);
+    if (!page) {
+        return "a4, letter or WxHmm with sides of " +
+               std::to_string(static_cast<int>(formats::kMinPageSideMm)) + " to " +
+               std::to_string(static_cast<int>(formats::kMaxPageSideMm)) + " mm";
+    }
+    options.page = *page;
+    options.pageName = maze::asciiLowered(text);
+    return std::nullopt;
+}
+
+void recordPage(const RecordContext& context, formats::Metadata& out) {
+    if (context.where == Record::File && holdsMany(context.format))
+        add(out, "page", context.options.pageName);
+}
+
+Refusal applyCount(std::string_view text, ToolOptions& options) {
+    const auto value = plainNumber(text, kMaxCount);
+    if (!value || *value < 1)
+        return wholeNumberFrom(1, kMaxCount);
+    options.count = static_cast<std::uint32_t>(*value);
+    return std::nullopt;
+}
+
+void recordCount(const RecordContext& context, formats::Metadata& out) {
+    if (context.where == Record::File && holdsMany(context.format))
+        add(out, "count", std::to_string(context.options.count));
+    else if (context.where == Record::DocumentCommand && context.options.count > 1)
+        add(out, "count", std::to_string(context.options.count));
+}
+
+Refusal applyStatistics(std::string_view text, ToolOptions& options) {
+    if (text.empty())
+        return "a file name; use - for standard output";
+    options.statistics = std::string(text);
+    return std::nullopt;
+}
+
+Refusal applyLike(std::string_view text, ToolOptions& options) {
+    options.like = std::string(text);
+    return std::nullopt;
+}
+
+std::vector<std::string> directionWords() {
+    std::vector<std::string> words;
+    for (const auto direction : {maze::Direction::None, maze::Direction::Up, maze::Direction::Down,
+                                 maze::Direction::Left, maze::Direction::Right})
+        words.emplace_back(maze::directionName(direction));
+    return words;
+}
+
+std::vector<std::string> openingsWords() {
+    std::vector<std::string> words;
+    for (const auto openings :
+         {maze::Openings::None, maze::Openings::Corners, maze::Openings::Longest})
+        words.emplace_back(maze::openingsName(openings));
+    return words;
+}
+
+std::vector<std::string> formatWords() {
+    std::vector<std::string> words;
+    for (const formats::FormatRow& row : formats::formatTable())
+        words.emplace_back(row.name);
+    return words;
+}
+
+// "text (one line per row, '#' wall, '.' passage), png, svg or pdf".
+std::string formatHelp() {
+    std::string help;
+    const auto rows = formats::formatTable();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            help += i + 1 == rows.size() ? " or " : ", ";
+        help += rows[i].help;
+    }
+    return help;
+}
+
+std::vector<OptionRow> makeTable() {
+    using Offers = OptionRow::Offers;
+    const maze::SettingsTexts defaults;
+    const std::string sides = std::to_string(maze::LargeMaze::kMaxSide);
+    std::vector<OptionRow> rows;
+    auto row = [&rows](std::string_view name, std::vector<std::string_view> aliases, char letter,
+                       std::string_view value, std::string help) -> OptionRow& {
+        OptionRow& added = rows.emplace_back();
+        added.name = name;
+        added.aliases = std::move(aliases);
+        added.shortName = letter;
+        added.valueName = value;
+        added.help = std::move(help);
+        return added;
+    };
+    auto setting = [](OptionRow& added, auto apply, auto record, std::string range = {}) {
+        added.range = std::move(range);
+        added.apply = apply;
+        added.record = record;
+        added.fromFile = true;
+        added.requiredInFile = true;
+    };
+
+    row("help", {}, 'h', "", "Shows this help.");
+    row("version", {}, 'V', "", "Shows the program's version.");
+    setting(row(kLength, {"columns"}, 0, "TEXT",
+                "Cells in length (columns), 1 to " + sides + ". Default: " + defaults.length + "."),
+            applySetting<&maze::SettingsTexts::length>,
+            recordSetting<&maze::SettingsTexts::length, kLength>, "1 to " + sides + " cells");
+    setting(row(kWidth, {"rows"}, 0, "TEXT",
+                "Cells in width (rows), 1 to " + sides + ". Default: " + defaults.width + "."),
+            applySetting<&maze::SettingsTexts::width>,
+            recordSetting<&maze::SettingsTexts::width, kWidth>, "1 to " + sides + " cells");
+    row("size", {}, 0, "COLSxROWS",
+        "Both sides at once: --size 200x100 is --length 200 --width 100.")
+        .apply = applySize;
+    setting(row(kContinue, {}, 0, "TEXT",
+                "Random mode: percent chance that the newest corridor cell stays the current "
+                "one. Default: " +
+                    defaults.continuePercent + "."),
+            applySetting<&maze::SettingsTexts::continuePercent>,
+            recordSetting<&maze::SettingsTexts::continuePercent, kContinue>,
+            "a percentage, 0 to 100");
+    setting(row(kSameDirection, {}, 0, "TEXT",
+                "Percent chance that a cell's first attempt keeps the corridor's direction. "
+                "Default: " +
+                    defaults.sameDirectionPercent + "."),
+            applySetting<&maze::SettingsTexts::sameDirectionPercent>,
+            recordSetting<&maze::SettingsTexts::sameDirectionPercent, kSameDirection>,
+            "a percentage, 0 to 100");
+    setting(row(kAttempts, {}, 0, "TEXT",
+                "Attempts a current corridor cell gets before it is given up (0 means 256). "
+                "Default: " +
+                    defaults.attemptLimit + "."),
+            applySetting<&maze::SettingsTexts::attemptLimit>,
+            recordSetting<&maze::SettingsTexts::attemptLimit, kAttempts>, "1 to 255, or 0 for 256");
+    OptionRow& mode = row("mode", {}, 0, "MODE",
+                          "How the current corridor cell is chosen: last (always the newest) or "
+                          "random. Default: last.");
+    setting(mode, applyMode, recordMode);
+    mode.offers = Offers::Words;
+    mode.words = {"last", "random"};
+    setting(row("seed", {}, 's', "N",
+                "Seed of the random generator, 0 to 4294967295. Default: taken from the clock "
+                "and printed on standard error as 'seed: N'."),
+            applySeed, recordSeed);
+    OptionRow& direction = row("direction", {}, 0, "DIRECTION",
+                               "Corridor direction at the start of the run: none, up, down, left "
+                               "or right, or its initial. Default: none.");
+    setting(direction, applyDirection, recordDirection);
+    direction.offers = Offers::Words;
+    direction.words = directionWords();
+
+    OptionRow& format = row("format", {}, 'f', "FORMAT",
+                            formatHelp() +
+                                ". Default: from the output's name, else the format of the "
+                                "--like file, else text.");
+    format.apply = applyFormat;
+    format.offers = Offers::Words;
+    format.words = formatWords();
+    OptionRow& output = row("output", {}, 'o', "FILE",
+                            "File to write (- for standard output). Default: standard output.");
+    output.apply = applyOutput;
+    output.offers = Offers::Files;
+
+    OptionRow& openings = row("openings", {}, 0, "WHERE",
+                              "Doors in the outer wall: none, corners (left of the start cell, "
+                              "and far right or at the bottom) or longest (the two farthest "
+                              "apart). Default: none.");
+    openings.apply = applyOpenings;
+    openings.record = recordOpenings;
+    openings.fromFile = true;
+    openings.offers = Offers::Words;
+    openings.words = openingsWords();
+    OptionRow& solution = row("solution", {}, 0, "",
+                              "Draws the path from door to door ('+' in text), in a PDF on an "
+                              "answer page for each maze after the mazes. Without --openings the "
+                              "doors are at the corners.");
+    solution.apply = applySolution;
+    solution.record = recordSolution;
+    solution.fromFile = true;
+
+    auto colour = [&row](std::string_view name, std::string help, auto apply, auto record) {
+        OptionRow& added = row(name, {}, 0, "COLOUR", std::move(help));
+        added.apply = apply;
+        added.record = record;
+        added.fromFile = true;
+    };
+    colour(kWallColour,
+           "Colour of the walls in a picture or PDF: #rrggbb, #rgb or a CSS colour name. "
+           "Default: blue.",
+           applyColour<&maze::Palette::wall>, recordColour<&maze::Palette::wall, kWallColour>);
+    colour(kPassageColour, "Colour of the passages. Default: white.",
+           applyColour<&maze::Palette::passage>,
+           recordColour<&maze::Palette::passage, kPassageColour>);
+    colour(kSolutionColour, "Colour of the solution's path. Default: red.",
+           applyColour<&maze::Palette::path>, recordColour<&maze::Palette::path, kSolutionColour>);
+    OptionRow& cellSize = row("cell-size", {}, 0, "N",
+                              "Pixels per cell in a PNG, user units per cell in an SVG, 1 to " +
+                                  std::to_string(kMaxCellSize) +
+                                  ". Default: " + std::to_string(maze::kCellPixels) + ".");
+    cellSize.apply = applyCellSize;
+    cellSize.record = recordCellSize;
+    cellSize.fromFile = true;
+    OptionRow& page = row("page", {}, 0, "PAGE",
+                          "PDF page: a4, letter or WxHmm with sides of 50 to 2000 mm "
+                          "(148x210mm); margins are 15 mm. Default: a4.");
+    page.apply = applyPage;
+    page.record = recordPage;
+    page.fromFile = true;
+    page.offers = Offers::Words;
+    page.words = {"a4", "letter"};
+    OptionRow& count = row("count", {}, 0, "N",
+                           "Mazes in a PDF, one a page, made from the seed and the seeds after "
+                           "it, 1 to " +
+                               std::to_string(kMaxCount) + ". Default: 1.");
+    count.apply = applyCount;
+    count.record = recordCount;
+    count.fromFile = true;
+
+    OptionRow& statistics = row("stats", {}, 0, "FILE",
+                                "Writes the maze's statistics to FILE as JSON (- for standard "
+                                "output, when the maze goes to a file).");
+    statistics.apply = applyStatistics;
+    statistics.offers = Offers::Files;
+    OptionRow& like = row("like", {}, 0, "FILE",
+                          "Makes the maze of FILE, a PNG, SVG or PDF that mazegen-cli wrote, "
+                          "again from the settings it keeps; options given beside it win.");
+    like.apply = applyLike;
+    like.offers = Offers::Files;
+    return rows;
+}
+
+}  // namespace
+
+std::span<const OptionRow> optionTable() {
+    static const std::vector<OptionRow> table = makeTable();
+    return table;
+}
+
+const OptionRow* optionNamed(std::string_view name) {
+    for (const OptionRow& row : optionTable()) {
+        if (row.name == name)
+            return &row;
+        for (const std::string_view alias : row.aliases) {
+            if (alias == name)
+                return &row;
+        }
+    }
+    return nullptr;
+}
+
+const OptionRow* optionWithShortName(char letter) {
+    for (const OptionRow& row : optionTable()) {
+        if (row.shortName != 0 && row.shortName == letter)
+            return &row;
+    }
+    return nullptr;
+}
+
+formats::Metadata recorded(const RecordContext& context) {
+    formats::Metadata out;
+    for (const OptionRow& row : optionTable()) {
+        if (row.record != nullptr)
+            row.record(context, out);
+    }
+    return out;
+}
+
+}  // namespace cli

@@ -1,0 +1,91 @@
+// Every option of mazegen-cli, one row each: its names, its value, its help, how its value
+// is read and checked, and where it is written down (the file's metadata, the statistics,
+// the command that makes the maze again). The parser, --help, the man page (made from
+// --help), the shell completion, --like and the fuzz dictionary all read this table, so an
+// option is one row plus the code that uses its value.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/tool_options.h"
+#include "formats/format_table.h"
+#include "formats/row_source.h"
+#include "maze/direction.h"
+
+namespace cli {
+
+// Where a value is written down besides the run.
+enum class Record {
+    // The metadata of a picture or PDF, which --like reads back.
+    File,
+    // The texts of a --stats line, after its numbers.
+    Statistics,
+    // The command that makes one maze of the run again.
+    MazeCommand,
+    // The command that makes the whole document again, all its mazes.
+    DocumentCommand,
+};
+
+struct RecordContext {
+    const ToolOptions& options;
+    Record where;
+    // The seed of the maze, or the first of the document.
+    std::uint32_t seed;
+    // The format written; what a file keeps depends on it.
+    formats::Format format;
+    // Record::File: the direction each maze's run ended with, one a maze.
+    std::span<const maze::Direction> endDirections;
+};
+
+struct OptionRow {
+    // The long name without "--", which is also its key in files and, with '-' as '_', in
+    // the statistics: "length".
+    std::string_view name;
+    // Other long names that mean the same: "columns".
+    std::vector<std::string_view> aliases;
+    // The one-letter name, or 0.
+    char shortName = 0;
+    // The value's name in the help ("N"); empty for an option that takes no value.
+    std::string_view valueName;
+    // The help's words, defaults included.
+    std::string help;
+    // For the five settings, what they take, in messages about a text that is no number:
+    // "1 to 32768 cells".
+    std::string range;
+    // What the shell completion offers for the value: nothing, file names, or `words`.
+    enum class Offers { Nothing, Files, Words };
+    Offers offers = Offers::Nothing;
+    // The values a user picks from (completion, fuzz dictionary); not a limit by itself.
+    std::vector<std::string> words;
+    // Reads `text` into `options`: a value as typed, or for an option without a value
+    // "yes" when it is given (and "yes" or "no" from a file). Returns what the text is
+    // not, to finish "'<text>' is not ...", when it is refused.
+    std::optional<std::string> (*apply)(std::string_view text, ToolOptions& options) = nullptr;
+    // Appends the value as it is written down at context.where, as name and text in
+    // order; nothing where it is not written down.
+    void (*record)(const RecordContext& context, formats::Metadata& out) = nullptr;
+    // --like takes it from a file; a file without it is refused when required.
+    bool fromFile = false;
+    bool requiredInFile = false;
+
+    bool takesValue() const { return !valueName.empty(); }
+};
+
+// The rows in the help's order, which is also the order in which values are written down.
+std::span<const OptionRow> optionTable();
+
+// The row named `name` (its name or one of its aliases, without "--"), or nullptr.
+const OptionRow* optionNamed(std::string_view name);
+
+// The row with the one-letter name `letter`, or nullptr.
+const OptionRow* optionWithShortName(char letter);
+
+// Everything the rows write down at context.where, in table order.
+formats::Metadata recorded(const RecordContext& context);
+
+}  // namespace cli
