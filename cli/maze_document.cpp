@@ -4,6 +4,7 @@
 
 #include "cli/option_table.h"
 #include "cli/options.h"
+#include "formats/pdf_writer.h"
 #include "formats/statistics_json.h"
 #include "mazegen_version.h"
 
@@ -46,24 +47,56 @@ MazeDocument::MazeDocument(const ToolOptions& options, const maze::GrowSettings&
 }
 
 const formats::RowSource& MazeDocument::make(std::uint32_t index) {
+    // A document of many mazes takes the next seed where one grows no room for doors, so
+    // a worksheet never fails on one unlucky seed; the same rule remakes it from its file.
+    std::uint32_t seed = index == 0 ? seed_ : seeds_.back() + 1;
+    for (std::uint32_t tries = 1;; ++tries, ++seed) {
+        const formats::RowSource* rows = grow(seed);
+        if (rows != nullptr) {
+            seeds_.push_back(seed);
+            return *rows;
+        }
+        if (count_ == 1 || tries == kMostSeedsTried)
+            throw NoRoomForDoors();
+        skippedSeeds_.push_back(seed);
+    }
+}
+
+const formats::RowSource* MazeDocument::grow(std::uint32_t seed) {
     rows_.reset();
     analysis_ = {};
     maze::RunState start;
     start.direction = options_.direction;
-    const maze::RunState end =
-        maze_.generate(settings_, seed_ + index, start,
-                       [this](std::uint64_t carved) { progress_.growing(carved); });
+    const maze::RunState end = maze_.generate(
+        settings_, seed, start, [this](std::uint64_t carved) { progress_.growing(carved); });
     const bool wantStatistics = !options_.statistics.empty();
     if (options_.openings != maze::Openings::None || wantStatistics) {
         progress_.solving();
         analysis_ = maze::analyseMaze(maze_, options_.openings, options_.solution, wantStatistics);
     }
     if (analysis_.noRoomForDoors)
-        throw NoRoomForDoors();
+        return nullptr;
     endDirections_.push_back(end.direction);
     if (analysis_.statistics)
-        statistics_ += statisticsLine(*analysis_.statistics, options_, format_, seed_ + index);
-    return rows_.emplace(maze_, analysis_.solution);
+        statistics_ += statisticsLine(*analysis_.statistics, options_, format_, seed);
+    return &rows_.emplace(maze_, analysis_.solution);
+}
+
+std::uint64_t MazeDocument::estimatedBytes(const ToolOptions& options,
+                                           const maze::GrowSettings& settings,
+                                           formats::Format format) {
+    constexpr std::uint64_t kProgramBytes = std::uint64_t{5} << 20;
+    const std::uint32_t columns = settings.lastColumn + 1;
+    const std::uint32_t rows = settings.lastRow + 1;
+    const bool analysed = options.openings != maze::Openings::None || !options.statistics.empty();
+    std::uint64_t bytes = kProgramBytes +
+                          maze::LargeMaze::estimatedBytes(columns, rows, options.randomMode) +
+                          maze::analysisBytes(columns, rows, analysed, options.solution);
+    if (format == formats::Format::Pdf) {
+        const std::uint64_t pages = std::uint64_t{options.count} * (options.solution ? 2 : 1);
+        bytes += formats::PdfModule::estimatedBytes(pages * columns * rows);
+    }
+    return bytes;
 }
 
 formats::Metadata MazeDocument::metadata() const {
@@ -82,8 +115,9 @@ formats::DocumentWords MazeDocument::words() const {
     if (count_ == 1) {
         words.title = "Maze of " + sizeText() + " cells, seed " + std::to_string(seed_);
     } else {
+        const std::uint32_t last = seeds_.empty() ? seed_ + (count_ - 1) : seeds_.back();
         words.title = std::to_string(count_) + " mazes of " + sizeText() + " cells, seeds " +
-                      std::to_string(seed_) + " to " + std::to_string(seed_ + (count_ - 1));
+                      std::to_string(seed_) + " to " + std::to_string(last);
     }
     if (options_.solution)
         words.title += count_ == 1 ? ", with its answer" : ", with answers";
@@ -93,7 +127,7 @@ formats::DocumentWords MazeDocument::words() const {
 }
 
 std::string MazeDocument::mazeCommand(std::uint32_t index) const {
-    return commandFor(options_, seed_ + index);
+    return commandFor(options_, index < seeds_.size() ? seeds_[index] : seed_ + index);
 }
 
 std::string MazeDocument::caption(std::uint32_t index, bool answer) const {

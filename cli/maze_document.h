@@ -35,9 +35,12 @@ class MazeDocument final : public formats::Document {
     std::uint32_t count() const override { return count_; }
     const formats::DrawStyle& style() const override { return style_; }
     // Grows maze `index` on the document's one model, showing the progress, and cuts its
-    // doors, marks its solution and counts its statistics as the options ask. Throws
-    // std::bad_alloc when the maze does not fit the memory, NoRoomForDoors when its doors
-    // cannot be placed.
+    // doors, marks its solution and counts its statistics as the options ask. Maze 0
+    // takes the document's seed, each next maze the seed after the one before; in a
+    // document of many mazes a seed whose maze has no room for its doors is skipped for
+    // the next (see skippedSeeds). Throws std::bad_alloc when the maze does not fit the
+    // memory, NoRoomForDoors when its doors cannot be placed (in a document of many mazes:
+    // in kMostSeedsTried seeds in a row).
     const formats::RowSource& make(std::uint32_t index) override;
     formats::Metadata metadata() const override;
     formats::DocumentWords words() const override;
@@ -46,6 +49,18 @@ class MazeDocument final : public formats::Document {
 
     // One line of statistics for each maze made, when they are asked for.
     const std::string& statistics() const { return statistics_; }
+    // The seeds passed over because their mazes had no room for doors, in order.
+    const std::vector<std::uint32_t>& skippedSeeds() const { return skippedSeeds_; }
+
+    static constexpr std::uint32_t kMostSeedsTried = 1000;
+
+    // About the most memory a run of `options` takes: the program itself (about 5 MiB),
+    // the maze as it grows (maze::LargeMaze::estimatedBytes), the analysis the options
+    // ask for (maze::analysisBytes), and for a PDF the document the library keeps. For
+    // the message when memory runs out; measured peaks are 90 % to 120 % of it from
+    // 2048 x 2048 cells up.
+    static std::uint64_t estimatedBytes(const ToolOptions& options,
+                                        const maze::GrowSettings& settings, formats::Format format);
 
   private:
     // A finished maze with its doors, and its solution drawn over it when there is one.
@@ -62,6 +77,8 @@ class MazeDocument final : public formats::Document {
         const maze::CellMarks& solution_;
     };
 
+    // The rows of the maze of `seed`, or nullptr when it has no room for its doors.
+    const formats::RowSource* grow(std::uint32_t seed);
     std::string sizeText() const;
 
     const ToolOptions& options_;
@@ -75,6 +92,9 @@ class MazeDocument final : public formats::Document {
     maze::MazeAnalysis analysis_;
     std::optional<Rows> rows_;
     std::vector<maze::Direction> endDirections_;
+    // The seed of each maze made, and those skipped.
+    std::vector<std::uint32_t> seeds_;
+    std::vector<std::uint32_t> skippedSeeds_;
     std::string statistics_;
 };
 

@@ -318,6 +318,30 @@ std::optional<std::string> applyLike(ToolOptions& options) {
 }
 
 // What the options ask for together; returns what is wrong, for a usage error.
+// A PDF keeps each setting as typed in its information and its captions, where the PDF
+// library takes strings of up to 65535 bytes: five texts of 4096 bytes, each byte
+// percent-encoded in three at most, leave room for everything else.
+std::optional<std::string> settingTooLongForPdf(const ToolOptions& options) {
+    constexpr std::size_t kMostBytes = 4096;
+    const std::pair<std::string_view, const std::string*> texts[] = {
+        {"length", &options.texts.length},
+        {"width", &options.texts.width},
+        {"continue", &options.texts.continuePercent},
+        {"same-direction", &options.texts.sameDirectionPercent},
+        {"attempts", &options.texts.attemptLimit},
+    };
+    for (const auto& [name, text] : texts) {
+        if (text->size() <= kMostBytes)
+            continue;
+        const std::string_view typed = options.typedAs(name);
+        return (typed.empty() ? "--" + std::string(name) : std::string(typed)) + ": a text of " +
+               std::to_string(text->size()) +
+               " bytes is too long for a PDF, which keeps each setting as typed in at most " +
+               std::to_string(kMostBytes) + " bytes";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> checkTogether(const ToolOptions& options) {
     const formats::FormatRow& format = formats::formatRow(outputFormat(options));
     const std::string_view extension = formats::extensionOf(options.output);
@@ -336,6 +360,10 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
         }
         return "--count: more than one maze needs PDF output (-f pdf or an output name ending "
                "in .pdf)";
+    }
+    if (format.format == formats::Format::Pdf) {
+        if (auto tooLong = settingTooLongForPdf(options))
+            return tooLong;
     }
     if (options.statistics == "-" && options.output.empty())
         return "--stats -: standard output already takes the maze; give the maze a file with -o";

@@ -80,6 +80,7 @@ class Run {
     int writeFailure(const OutputSink* failed, const std::string& path, const std::string& reason);
     int notEnoughMemory();
     int noRoomForDoors();
+    void reportSkippedSeeds(const std::vector<std::uint32_t>& seeds);
     std::optional<int> finish(const std::optional<std::string>& failure,
                               const std::string& statistics);
 
@@ -178,10 +179,22 @@ std::optional<int> Run::open() {
     return std::nullopt;
 }
 
+// Says which seeds a document passed over, so that none of them is taken for one of its
+// mazes; each maze's caption names its own seed.
+void Run::reportSkippedSeeds(const std::vector<std::uint32_t>& seeds) {
+    if (seeds.empty())
+        return;
+    err_ << kProgram << (seeds.size() == 1 ? "seed " : "seeds ");
+    for (std::size_t i = 0; i < seeds.size(); ++i)
+        err_ << (i == 0 ? "" : ", ") << seeds[i];
+    err_ << (seeds.size() == 1
+                 ? " grows a maze without room for doors, so the next seed was taken\n"
+                 : " grow mazes without room for doors, so the next seeds were taken\n");
+}
+
 int Run::notEnoughMemory() {
     constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
-    const std::uint64_t bytes = maze::LargeMaze::estimatedBytes(
-        settings_.lastColumn + 1, settings_.lastRow + 1, options_.randomMode);
+    const std::uint64_t bytes = MazeDocument::estimatedBytes(options_, settings_, format_.format);
     err_ << kProgram << "not enough memory for a " << sizeText() << " maze (about "
          << std::max<std::uint64_t>(1, (bytes + kMebibyte / 2) / kMebibyte) << " MiB needed)\n";
     return kExitWriteFailed;
@@ -242,7 +255,10 @@ int Run::growAndWrite() {
         return noRoomForDoors();
     }
     progress.done();
-    return finish(failure, document.statistics()).value_or(kExitDone);
+    const int status = finish(failure, document.statistics()).value_or(kExitDone);
+    if (status == kExitDone)
+        reportSkippedSeeds(document.skippedSeeds());
+    return status;
 }
 
 }  // namespace

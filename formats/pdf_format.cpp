@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -271,19 +272,11 @@ int fail(char* error, std::size_t errorSize, const std::string& reason) {
     return 1;
 }
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) int mazegen_pdf_write_v1(
-    const mazegen_pdf_job_v1* job, char* error, size_t error_size) {
-    if (error_size > 0)
-        error[0] = '\0';
-    if (job == nullptr || job->size != sizeof(mazegen_pdf_job_v1))
-        return fail(error, error_size, "the PDF module does not match the program");
-
+int writeDocument(const mazegen_pdf_job_v1* job, char* error, size_t error_size) {
     LibraryError libraryError;
     HPDF_Doc pdf = HPDF_New(onError, &libraryError);
     if (pdf == nullptr)
-        return fail(error, error_size, "not enough memory for the PDF library");
+        return MAZEGEN_PDF_OUT_OF_MEMORY;
     // One document, freed on every way out.
     struct Document {
         HPDF_Doc pdf;
@@ -303,6 +296,8 @@ extern "C" __attribute__((visibility("default"))) int mazegen_pdf_write_v1(
         HPDF_SetInfoAttr(pdf, kFields[field], job->info(job->context, field));
     if (libraryError.code == HPDF_OK)
         HPDF_SaveToStream(pdf);
+    if (libraryError.code == HPDF_FAILD_TO_ALLOC_MEM)
+        return MAZEGEN_PDF_OUT_OF_MEMORY;
     if (libraryError.code != HPDF_OK) {
         char reason[96];
         std::snprintf(reason, sizeof reason, "the PDF library failed (error 0x%04X, detail %u)",
@@ -321,4 +316,22 @@ extern "C" __attribute__((visibility("default"))) int mazegen_pdf_write_v1(
             break;
     }
     return 0;
+}
+
+}  // namespace
+
+// Nothing may unwind out of the module: its caller may be built with another runtime.
+extern "C" __attribute__((visibility("default"))) int mazegen_pdf_write_v1(
+    const mazegen_pdf_job_v1* job, char* error, size_t error_size) {
+    if (error_size > 0)
+        error[0] = '\0';
+    if (job == nullptr || job->size != sizeof(mazegen_pdf_job_v1))
+        return fail(error, error_size, "the PDF module does not match the program");
+    try {
+        return writeDocument(job, error, error_size);
+    } catch (const std::bad_alloc&) {
+        return MAZEGEN_PDF_OUT_OF_MEMORY;
+    } catch (...) {
+        return fail(error, error_size, "the PDF module failed");
+    }
 }

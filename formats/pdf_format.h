@@ -56,9 +56,11 @@ typedef struct mazegen_pdf_job_v1 {
     int (*write)(void* context, const void* bytes, size_t length);
 } mazegen_pdf_job_v1;
 
-// The entry point's name and type. Returns 0 when the whole file is written, nonzero
-// otherwise; then `error` holds the module's reason (at most error_size bytes, with its
-// terminating zero), or is empty when a callback failed.
+// The entry point's name and type. Returns 0 when the whole file is written,
+// MAZEGEN_PDF_OUT_OF_MEMORY when memory ran out, another nonzero value otherwise; then
+// `error` holds the module's reason (at most error_size bytes, with its terminating
+// zero), or is empty when a callback failed. Nothing is thrown out of it.
+#define MAZEGEN_PDF_OUT_OF_MEMORY 2
 #define MAZEGEN_PDF_ENTRY_V1 "mazegen_pdf_write_v1"
 typedef int (*mazegen_pdf_write_v1_fn)(const struct mazegen_pdf_job_v1* job, char* error,
                                        size_t error_size);

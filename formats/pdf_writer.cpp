@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <vector>
 
 #include "formats/metadata_text.h"
@@ -60,9 +61,15 @@ struct Job {
 
 void onReadRow(void* context, std::uint32_t y, char* cells) {
     auto* job = static_cast<Job*>(context);
-    job->maze->readRow(y, cells);
-    if (job->progress && (y % 64 == 63 || y + 1 == job->maze->rows()))
-        job->progress(static_cast<std::uint32_t>(job->rowsBefore + y + 1));
+    try {
+        job->maze->readRow(y, cells);
+        if (job->progress && (y % 64 == 63 || y + 1 == job->maze->rows()))
+            job->progress(static_cast<std::uint32_t>(job->rowsBefore + y + 1));
+    } catch (...) {
+        // The module goes on to its next write, which then stops it.
+        if (!job->thrown)
+            job->thrown = std::current_exception();
+    }
 }
 
 int onMakeMaze(void* context, std::uint32_t index, mazegen_pdf_maze_v1* maze) {
@@ -215,6 +222,8 @@ std::optional<std::string> PdfModule::write(Document& document, ByteSink& sink,
         std::rethrow_exception(job.thrown);
     if (result == 0)
         return std::nullopt;
+    if (result == MAZEGEN_PDF_OUT_OF_MEMORY)
+        throw std::bad_alloc();
     if (job.writeFailure)
         return job.writeFailure;
     return std::string(error);

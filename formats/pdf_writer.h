@@ -46,6 +46,14 @@ class PdfModule {
     struct Loaded;
     static Loaded load();
 
+    // About the most memory writing a document takes besides its mazes: the PDF library
+    // keeps the whole document until it is written out, measured at about three and a
+    // half bytes a cell a page (a maze and its answer page are two), and the module and
+    // its libraries take about 3 MiB.
+    static std::uint64_t estimatedBytes(std::uint64_t cellsOnAllPages) {
+        return cellsOnAllPages * 7 / 2 + (std::uint64_t{3} << 20);
+    }
+
     // Writes `document` as a PDF: a page for each maze, then, with style().solution, an
     // answer page for each; all pages of style().page, each maze scaled to fit within the
     // margins with square cells and its caption under it. The Info dictionary holds the
@@ -53,7 +61,7 @@ class PdfModule {
     // metadata as keywords. `progress` is told the rows read so far over all mazes.
     // Returns nothing when done, the sink's reason when a write fails, the module's reason
     // when it fails. What document.make() throws is thrown again once the module has
-    // stopped, never through it.
+    // stopped, never through it; memory the module could not have is std::bad_alloc.
     std::optional<std::string> write(Document& document, ByteSink& sink,
                                      const RowProgress& progress = {}) const;
 

@@ -134,7 +134,7 @@ std::uint64_t LargeMaze::estimatedBytes(std::uint32_t columns, std::uint32_t row
     const std::uint64_t rowBits = (columns + 2 * kMargin + 63) / 64 * 64;
     const std::uint64_t gridBytes = (rows + 2 * kMargin) * rowBits / 8;
     const std::uint64_t cells = std::uint64_t{columns} * rows;
-    const std::uint64_t listBytes = randomMode ? cells / 32 : cells / 4;
+    const std::uint64_t listBytes = randomMode ? cells / 24 : cells / 4;
     return gridBytes + listBytes;
 }
 

@@ -61,7 +61,7 @@ class LargeMaze {
     // of active cells takes at its longest, which is not known before the run. The list
     // takes room as it grows, at most twice what it holds; measured with the default
     // settings its room peaks at about a quarter of a byte a cell in last mode (a deep
-    // stack of the cells still growing) and a thirty-second of a byte in random mode (a
+    // stack of the cells still growing) and a twenty-fourth of a byte in random mode (a
     // hundredth of the cells ever added, in lines of 16 with a tree above), which the
     // estimate takes.
     static std::uint64_t estimatedBytes(std::uint32_t columns, std::uint32_t rows, bool randomMode);

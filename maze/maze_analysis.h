@@ -228,4 +228,16 @@ MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool 
     return analysis;
 }
 
+// About the most memory analyseMaze takes besides the grid, for the estimate a run gives
+// when memory runs out: its copy of the grid and the forks it keeps (measured at about a
+// quarter of a byte a cell), and with a solution the parent directions and the marks
+// too (about five eighths of a byte a cell in all). Nothing when nothing is asked.
+inline std::uint64_t analysisBytes(std::uint32_t columns, std::uint32_t rows, bool analysed,
+                                   bool wantSolution) {
+    const std::uint64_t cells = std::uint64_t{columns} * rows;
+    if (wantSolution)
+        return cells * 5 / 8;
+    return analysed ? cells / 4 : 0;
+}
+
 }  // namespace maze

@@ -15,6 +15,13 @@
 namespace cli::testing {
 namespace {
 
+// As the dictionary writes a word.
+std::string dictionaryEntry(std::string_view word) {
+    std::string entry(1, '"');
+    entry.append(word).push_back('"');
+    return entry;
+}
+
 CommandLine parsed(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "mazegen-cli");
     return parseCommandLine(arguments);
@@ -96,6 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--stats", "-"},
                   "--stats -: standard output already takes the maze; give the maze a file "
                   "with -o"},
+        UsageCase{"SettingTooLongForAPdf",
+                  {"-f", "pdf", "--continue", std::string(5000, ' ') + "5"},
+                  "--continue: a text of 5001 bytes is too long for a PDF, which keeps each "
+                  "setting as typed in at most 4096 bytes"},
         UsageCase{"ControlBytesQuoted",
                   {"--mode", "x\x1b]0;title\a"},
                   "--mode: $'x\\x1b]0;title\\x07' is not last or random"}),
@@ -175,12 +186,11 @@ TEST(TableTexts, DictionaryHasEveryOptionAndFormat) {
              at = line.find("--", at + 2)) {
             const std::size_t end = line.find_first_of("=, ", at);
             const std::string name = line.substr(at, end - at);
-            EXPECT_NE(dictionary.find("\"" + name + "\""), std::string::npos) << name;
+            EXPECT_NE(dictionary.find(dictionaryEntry(name)), std::string::npos) << name;
         }
     }
     for (const formats::FormatRow& row : formats::formatTable())
-        EXPECT_NE(dictionary.find("\"" + std::string(row.name) + "\""), std::string::npos)
-            << row.name;
+        EXPECT_NE(dictionary.find(dictionaryEntry(row.name)), std::string::npos) << row.name;
 }
 
 }  // namespace

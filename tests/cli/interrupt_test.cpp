@@ -132,25 +132,33 @@ TEST_F(CutShort, OnAFullDiskIsAWriteFailureThatKeepsTheOldOutput) {
     }
 }
 
-// 100 MiB is less than even the grid of a 32768 x 32768 maze (128 MiB).
+// 100 MiB is less than even the grid of a 32768 x 32768 maze (128 MiB). A PDF of a
+// 4096 x 4096 maze with its answer needs more than 120 MB for the document the PDF
+// library keeps: its module must fail as the rest of the tool does, not end the process.
 TEST_F(CutShort, WithoutEnoughMemorySaysHowMuchAndLeavesNothing) {
 #ifdef MAZEGEN_SANITIZED
     GTEST_SKIP() << "the sanitizers' shadow memory needs far more address space";
 #endif
     const struct {
-        const char* mode;
+        std::vector<std::string> arguments;
+        rlim_t limit;
         const char* message;
     } cases[] = {
-        {"last",
-         "mazegen-cli: not enough memory for a 32768 x 32768 maze (about 384 MiB needed)\n"},
-        {"random",
-         "mazegen-cli: not enough memory for a 32768 x 32768 maze (about 160 MiB needed)\n"},
+        {{"--size", "32768x32768", "--mode", "last"},
+         100u << 20,
+         "mazegen-cli: not enough memory for a 32768 x 32768 maze (about 389 MiB needed)\n"},
+        {{"--size", "32768x32768", "--mode", "random"},
+         100u << 20,
+         "mazegen-cli: not enough memory for a 32768 x 32768 maze (about 176 MiB needed)\n"},
+        {{"--size", "4096x4096", "--solution", "-f", "pdf"},
+         120000u << 10,
+         "mazegen-cli: not enough memory for a 4096 x 4096 maze (about 136 MiB needed)\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
-        const RawRun run = runRaw({"--seed", "1", "--length", "32768", "--width", "32768", "--mode",
-                                   c.mode, "--output", output_},
-                                  resourceLimit(RLIMIT_AS, 100u << 20));
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> arguments = {"--seed", "1", "--output", output_};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const RawRun run = runRaw(arguments, resourceLimit(RLIMIT_AS, c.limit));
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, c.message);

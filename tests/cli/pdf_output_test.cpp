@@ -161,6 +161,36 @@ TEST(PdfInformation, NamesTheMazeTheCommandAndTheProgram) {
     EXPECT_EQ(ends.size(), 4) << "one final direction a maze";
 }
 
+// A worksheet passes over a seed whose maze has no room for doors (seed 14 at 3 x 6 cells),
+// says so, names the seeds it took, and is made again the same from its file.
+TEST(PdfWorksheet, SkipsASeedWithoutRoomForDoors) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString sheet = folder.filePath("sheet.pdf");
+    const ToolRun run = runTool(
+        {"--size", "3x6", "--seed", "12", "--count", "3", "--openings", "corners", "-o", sheet});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.toStdString(),
+              "mazegen-cli: seed 14 grows a maze without room for doors, so the next seed was "
+              "taken\n");
+    EXPECT_EQ(pdfInfo(sheet)["Title"], "3 mazes of 3 x 6 cells, seeds 12 to 15");
+    for (const auto& [page, seed] : {std::pair{1, "12"}, {2, "13"}, {3, "15"}})
+        EXPECT_TRUE(pdfLines(sheet, page).join(' ').contains(QString("--seed ") + seed + " "))
+            << page;
+
+    const QString again = folder.filePath("again.pdf");
+    ASSERT_EQ(runTool({"--like", sheet, "-o", again}).exitCode, 0);
+    QFile first(sheet);
+    QFile second(again);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), second.readAll());
+    // One maze alone keeps its seed, and says why it cannot be made.
+    EXPECT_EQ(runTool({"--size", "3x6", "--seed", "14", "--openings", "corners", "-o",
+                       folder.filePath("one.pdf")})
+                  .exitCode,
+              2);
+}
+
 // Mazes given as rows, for the writer itself: path cells ('+') beside walls and lone
 // cells, which the tool's mazes do not have yet.
 class FixtureMazes final : public formats::Document {

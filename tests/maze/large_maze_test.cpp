@@ -207,12 +207,12 @@ TEST(LargeMaze, RefusesSizesOutsideItsRange) {
 TEST(LargeMaze, EstimatesTheGridAndTheListAtItsLongest) {
     // 64 bits x 5 rows = 40 bytes; a quarter byte is no byte.
     EXPECT_EQ(LargeMaze::estimatedBytes(1, 1, false), 40u);
-    // 128 bits x 7 rows = 112 bytes, and 300 / 32 = 9 for the list.
-    EXPECT_EQ(LargeMaze::estimatedBytes(100, 3, true), 121u);
+    // 128 bits x 7 rows = 112 bytes, and 300 / 24 = 12 for the list.
+    EXPECT_EQ(LargeMaze::estimatedBytes(100, 3, true), 124u);
     // 32832 bits x 32772 rows = 134496288 bytes, and 256 MiB of list.
     EXPECT_EQ(LargeMaze::estimatedBytes(32768, 32768, false), 402931744u);
-    // The same grid, and 32 MiB of list.
-    EXPECT_EQ(LargeMaze::estimatedBytes(32768, 32768, true), 168050720u);
+    // The same grid, and 2^30 / 24 bytes of list.
+    EXPECT_EQ(LargeMaze::estimatedBytes(32768, 32768, true), 134496288u + 44739242u);
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+// The memory a run says it needs when memory runs out is close to what runs take: at
+// least 90 % and at most 150 % of the peak measured by GNU time, for mazes large enough
+// that the maze and not the program is what takes the memory.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include "cli/maze_document.h"
+#include "cli/options.h"
+#include "maze/large_maze.h"
+#include "maze/settings.h"
+
+namespace cli::testing {
+namespace {
+
+std::uint64_t measuredPeakBytes(const QStringList& arguments) {
+    QProcess time;
+    time.start("/usr/bin/time", QStringList{"-f", "%M", MAZEGEN_CLI_PATH} + arguments);
+    EXPECT_TRUE(time.waitForFinished(120000));
+    EXPECT_EQ(time.exitCode(), 0) << time.readAllStandardError().toStdString();
+    const QList<QByteArray> lines = time.readAllStandardError().trimmed().split('\n');
+    return lines.last().toULongLong() * 1024;
+}
+
+std::uint64_t estimatedBytes(const QStringList& arguments) {
+    std::vector<std::string> words{"mazegen-cli"};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toStdString());
+    const CommandLine line = parseCommandLine(words);
+    EXPECT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    maze::GrowSettings settings;
+    maze::convertSettings(settings, line.options.texts, maze::LargeMaze::kSizeRule);
+    return MazeDocument::estimatedBytes(line.options, settings, outputFormat(line.options));
+}
+
+TEST(MemoryEstimate, IsNinetyToOneHundredFiftyPercentOfThePeak) {
+#ifdef MAZEGEN_SANITIZED
+    GTEST_SKIP() << "the sanitizers take memory of their own";
+#endif
+    const QString folder = QDir::tempPath();
+    const QString stats = folder + "/mazegen-estimate-stats.json";
+    const QString pdf = folder + "/mazegen-estimate.pdf";
+    const QList<QStringList> runs = {
+        {"--size", "4096x4096"},
+        {"--size", "4096x4096", "--stats", stats},
+        {"--size", "4096x4096", "--openings", "longest", "--solution", "--stats", stats},
+        {"--size", "2048x2048", "--mode", "random", "--solution"},
+        {"--size", "2048x2048", "--solution", "-o", pdf},
+        {"--size", "1024x1024", "--count", "4", "-o", pdf},
+    };
+    for (const QStringList& run : runs) {
+        QStringList arguments = QStringList{"--seed", "1"} + run;
+        if (!run.contains("-o"))
+            arguments << "-o"
+                      << "/dev/null";
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const double peak = static_cast<double>(measuredPeakBytes(arguments));
+        const double estimate = static_cast<double>(estimatedBytes(arguments));
+        EXPECT_GE(estimate, 0.9 * peak) << estimate / peak;
+        EXPECT_LE(estimate, 1.5 * peak) << estimate / peak;
+    }
+    QFile::remove(stats);
+    QFile::remove(pdf);
+}
+
+}  // namespace
+}  // namespace cli::testing
