@@ -1,29 +1,47 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang in build-fuzz/ and runs each for
-# FUZZ_SECONDS (default 60) on its seed corpus, fuzz/corpus/<target>/. Inputs the fuzzer
-# finds go to build-fuzz/corpus/<target>/, never into the repository. A failing input
-# fails the script and is kept as build-fuzz/<target>-crash-*; run the target on it to
-# see the failure again: build-fuzz/bin/<target>_fuzzer build-fuzz/<target>-crash-...
+# Runs every libFuzzer target of fuzz/: first over its whole seed corpus once
+# (fuzz/corpus/<target>/), then for FUZZ_SECONDS (default 60) of fuzzing.
+# Usage: fuzz.sh [BUILD]
+#   BUILD: a tree that has the targets, such as CI's sanitized clang tree (build-asan);
+#   without it they are built alone with clang in build-fuzz/.
+# Per target, fuzz/<target>.dict is its dictionary and fuzz/<target>.options holds more
+# libFuzzer options, one a line. Inputs the fuzzer finds go to BUILD/corpus/<target>/,
+# never into the repository. A failing input fails the script and is kept as
+# BUILD/<target>-crash-*; run the target on it to see the failure again.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
-build="$root/build-fuzz"
+build=${1:-}
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DMAZEGEN_FUZZ=ON
-cmake --build "$build"
+if [[ -z $build ]]; then
+    build="$root/build-fuzz"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_COMPILER=clang++ -DMAZEGEN_FUZZ=ON
+    cmake --build "$build"
+fi
+build=$(cd "$build" && pwd)
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-for target in settings command_line; do
+shopt -s nullglob
+fuzzers=("$build"/bin/*_fuzzer)
+((${#fuzzers[@]} > 0)) || {
+    echo "no fuzz targets in $build/bin" >&2
+    exit 1
+}
+for fuzzer in "${fuzzers[@]}"; do
+    target=$(basename "$fuzzer" _fuzzer)
     found="$build/corpus/$target"
-    mkdir -p "$found"
-    options=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1
-        -artifact_prefix="$build/$target-")
-    case $target in
-        settings) options+=(-max_len=128) ;;
-        command_line) options+=(-max_len=256 -dict="$root/fuzz/command_line.dict") ;;
-    esac
+    seeds="$root/fuzz/corpus/$target"
+    mkdir -p "$found" "$seeds"
+    options=(-timeout=10 -artifact_prefix="$build/$target-")
+    [[ -f "$root/fuzz/$target.dict" ]] && options+=(-dict="$root/fuzz/$target.dict")
+    if [[ -f "$root/fuzz/$target.options" ]]; then
+        mapfile -t extra < <(grep -v '^#' "$root/fuzz/$target.options")
+        options+=("${extra[@]}")
+    fi
+    echo "replaying the corpus of $target"
+    "$fuzzer" "${options[@]}" -runs=0 "$seeds"
     echo "fuzzing $target for $seconds s"
-    "$build/bin/${target}_fuzzer" "${options[@]}" "$found" "$root/fuzz/corpus/$target"
+    "$fuzzer" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 "$found" "$seeds"
 done

@@ -61,8 +61,11 @@ check_tree "$work/root/usr" "the Debian package"
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "the package does not depend on Qt"
 
 echo "== lintian"
-lintian --fail-on error "$deb" 2>&1 | grep -v "running with root privileges" || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+# One run: its report is shown, and its status kept.
+lintian_status=0
+lintian_report=$(lintian --fail-on error "$deb" 2>&1) || lintian_status=$?
+grep -v "running with root privileges" <<<"$lintian_report" || true
+((lintian_status == 0)) || fail "lintian reports errors"
 
 ((failures == 0)) && echo "PASS ($(du -k "$deb" | cut -f1) KiB package)"
 exit $((failures > 0))
