@@ -45,7 +45,11 @@ struct Streams {
 //    missing or read-only folder, a file the user may not write, one with several hard
 //    links): "cannot write '<file>': <reason>", status 1, before the run.
 //  - a write failure: "cannot write '<file>': <reason>", status 1; an existing --output
-//    file is left as it was. A pipe whose reader has gone ends the run quietly, status 1
+//    file is left as it was, and so is the --stats file: both are written in full
+//    before either is put in place, so a failure of one keeps both old files (only a
+//    rename that fails after the other's, which nothing foreseeable causes, could
+//    split them). Output written in place (standard output, a device) cannot wait and
+//    is not taken back. A pipe whose reader has gone ends the run quietly, status 1
 //    (when SIGPIPE is not ignored, the signal ends it first, as any tool).
 //  - memory that cannot be had: "not enough memory for a W x H maze (about N MiB
 //    needed)", status 1, nothing written.
