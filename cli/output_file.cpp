@@ -352,6 +352,17 @@ OpenedSink replacingSink(const std::string& folder, const std::string& target, K
     return {std::make_unique<ReplacingSink>(fd, nameOf(target), keep), {}};
 }
 
+// The kernel's protected-symlinks rule, which it applies only to the links it follows
+// itself: in a sticky folder that anyone may write, only the links of the user who
+// follows them and those of the folder's owner are followed.
+bool mayFollow(const std::string& folder, const struct stat& link) {
+    struct stat parent {};
+    if (::stat(folder.c_str(), &parent) != 0)
+        return true;  // the path walk after it fails with the reason
+    const bool shared = (parent.st_mode & S_ISVTX) != 0 && (parent.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == parent.st_uid;
+}
+
 // The descriptor that `path` names by itself, whatever the file system: /dev/stdout,
 // /dev/fd/N, /proc/self/fd/N and this process's /proc/<pid>/fd/N.
 std::optional<int> namedDescriptor(const std::string& path) {
@@ -474,6 +485,8 @@ OpenedSink fileSink(const std::string& path, ClosedDescriptors closed) {
                     ::stat(current.c_str(), &opened) == 0 && S_ISREG(opened.st_mode);
                 return openInPlace(current, regular);
             }
+            if (!mayFollow(folder, status))
+                return failed(std::string(kStrangersLink));
             const auto target = readLink(current);
             if (!target)
                 return failed(errno);

@@ -52,7 +52,11 @@ using ClosedDescriptors = unsigned;
 //    or a socket is opened now and written in place, never replaced.
 //  - A symbolic link is followed (up to 40 links), and the file it points to is what
 //    is written, atomically there; the link stays a link. A link to a folder fails as
-//    the folder does: "Is a directory".
+//    the folder does: "Is a directory". In a sticky folder that anyone may write, such
+//    as /tmp, a link is followed only when it belongs to the user or to the folder's
+//    owner, as the kernel's protected-symlinks rule has it for links it follows itself:
+//    otherwise another user could point it at any file the user (root above all) may
+//    write. Such a link is refused with kStrangersLink.
 //  - A new or replaced regular file needs a folder the user may write ("Permission
 //    denied", "No such file or directory", "Not a directory", "Read-only file
 //    system"), and a replaced file needs write permission of its own, as a shell's
@@ -72,6 +76,9 @@ using ClosedDescriptors = unsigned;
 // process ends of the signal; a sink destroyed before commit() removes it too.
 // Precondition: `path` is not empty. Up to eight sinks may hold a hidden file at once;
 // a ninth fails with "Too many open files".
+inline constexpr std::string_view kStrangersLink =
+    "it is another user's symbolic link in a sticky folder that anyone may write, which is "
+    "not followed; remove the link or write elsewhere";
 struct OpenedSink {
     std::unique_ptr<OutputSink> sink;
     // Set when sink is null.
