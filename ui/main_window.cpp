@@ -138,6 +138,7 @@ void MainWindow::onGenerateClicked() {
                                     engineText(sameDirectionEdit_->text()),
                                     engineText(attemptsEdit_->text())};
     shownRecipe_.reset();
+    rerunLabel_->clear();
     mazeView_->setAccessibleDescription(pictureDescription(false, 0, 0));
     // The window system here never reports a smaller visible part of the window, so
     // the whole client area is cleared.

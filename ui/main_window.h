@@ -67,7 +67,8 @@ QString versionText();
 // A press of the generate button runs maze::generate on the model with the five texts
 // as they stand, the seed from the seed source, and the whole client area as the
 // rectangle to clear. A text that does not convert, or a size that does not fit, ends
-// the run with the picture white and is shown by Application::showError.
+// the run with the picture white and the re-run label empty (it would name a maze no
+// longer shown), and is shown by Application::showError.
 //
 // For screen readers, each edit box is named by its label, and the picture describes
 // the maze it shows.
