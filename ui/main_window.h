@@ -6,17 +6,16 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QString>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include "formats/recipe.h"
 #include "maze/direction.h"
 #include "maze/maze_model.h"
 #include "ui/controls.h"
+#include "ui/drag_folder.h"
 
 namespace ui {
 
@@ -100,7 +99,7 @@ class MainWindow : public QWidget {
     // The recipe of the maze on show: empty before the first maze and after a failed run.
     std::optional<formats::MazeRecipe> shownRecipe_;
     // Holds the files that drags hand out, for the window's lifetime.
-    std::unique_ptr<QTemporaryDir> dragFolder_;
+    DragFolder dragFolder_;
 
     MazeView* mazeView_;
     QLabel* lengthLabel_;
