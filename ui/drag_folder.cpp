@@ -15,8 +15,10 @@
 namespace ui {
 namespace {
 
-// The signals that end the window when the user, the terminal or the session asks.
-constexpr std::array kEndingSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+// The signals that end the window when the user, the terminal or the session asks, and
+// those of a crash (Qt's X platform can crash when the display goes during a drag).
+constexpr std::array kEndingSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT,
+                                       SIGBUS, SIGFPE, SIGILL,  SIGSEGV};
 
 // A folder to remove at the other ends: its path, written before its descriptor is set;
 // the descriptor is taken (exchanged for -1) by whoever removes it, so that a signal
@@ -71,7 +73,7 @@ void removeAll() {
 extern "C" void removeFoldersAndEnd(int signal) {
     removeAll();
     // The signal is blocked while the handler runs and arrives, with the default action,
-    // as it returns.
+    // as it returns (a crash with its core dump, as without the handler).
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);

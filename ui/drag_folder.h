@@ -10,12 +10,13 @@ namespace ui {
 // A private folder in the system's temporary folder (QDir::tempPath()), made at the first
 // call of filePath() and removed with every file in it when the object is destroyed. It
 // is removed too when the program ends in any other way it can clean up after:
-//  - SIGHUP, SIGINT, SIGQUIT or SIGTERM (a closed terminal, a logout, `kill`): the
-//    folder is removed, then the program ends of the same signal, as without a handler.
-//    A signal that was ignored when the folder was made stays ignored.
+//  - SIGHUP, SIGINT, SIGQUIT or SIGTERM (a closed terminal, a logout, `kill`), or the
+//    signal of a crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL): the folder is
+//    removed, then the program ends of the same signal, as without a handler. A signal
+//    that was ignored when the folder was made stays ignored.
 //  - exit() without the destructors (Qt ends a program so when its X connection is
 //    lost): removed at exit.
-// Only SIGKILL or a crash can leave it. Up to four folders may exist at once; a fifth
+// Only SIGKILL can leave it. Up to four folders may exist at once; a fifth
 // is still made and removed by its destructor, but not on those other ends.
 class DragFolder {
   public:

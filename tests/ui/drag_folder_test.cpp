@@ -1,6 +1,7 @@
 // The folder that drags hand files out from is removed however the window ends: by the
-// signals a terminal, a session or `kill` sends, and by the exit() with which Qt ends a
-// program whose X connection is lost. Each ending runs in a child process of its own.
+// signals a terminal, a session or `kill` sends, by a crash, and by the exit() with
+// which Qt ends a program whose X connection is lost. Each ending runs in a child process of its
+// own.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -90,6 +91,8 @@ TEST_P(DragFolderEnding, RemovesTheFolderWithItsFiles) {
 INSTANTIATE_TEST_SUITE_P(Endings, DragFolderEnding,
                          ::testing::Values(Ending{"SIGTERM", SIGTERM}, Ending{"SIGHUP", SIGHUP},
                                            Ending{"SIGINT", SIGINT}, Ending{"SIGQUIT", SIGQUIT},
+                                           Ending{"CrashSIGSEGV", SIGSEGV},
+                                           Ending{"AbortSIGABRT", SIGABRT},
                                            Ending{"LostDisplay", 0}),
                          endingName);
 
