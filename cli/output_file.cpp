@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -52,7 +53,9 @@ class InPlaceSink final : public OutputSink {
             return fail(error);
         return std::nullopt;
     }
-    std::optional<std::string> finish() override {
+    // Written in place already: only a descriptor of its own is closed, whose failure
+    // (a delayed write error) is still a failure of the output.
+    std::optional<std::string> prepare() override {
         if (!owned_ || fd_ < 0)
             return std::nullopt;
         const int result = ::close(fd_);
@@ -61,6 +64,7 @@ class InPlaceSink final : public OutputSink {
             return fail(errno);
         return std::nullopt;
     }
+    std::optional<std::string> commit() override { return std::nullopt; }
     bool readerGone() const override { return error_ == EPIPE; }
 
   private:
@@ -79,19 +83,26 @@ class InPlaceSink final : public OutputSink {
 constexpr std::array kEndingSignals = {SIGALRM, SIGHUP,  SIGINT,  SIGPIPE,   SIGPROF, SIGQUIT,
                                        SIGTERM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGXCPU, SIGXFSZ};
 
+// A hidden file being written: its name in the folder open as `folder`.
+struct HiddenFile {
+    std::atomic<int> folder{-1};
+    std::atomic<const char*> name{nullptr};
+};
+
 // The hidden files being written, for the signal handler: a slot for each sink that has
 // one. A slot is set and cleared only while the signals are blocked, so the handler never
 // removes a name that has just become the target (the rename and the clearing happen
 // under one block).
-std::array<std::atomic<const char*>, 8> gHiddenFiles{};
+std::array<HiddenFile, 8> gHiddenFiles{};
 static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
 
 extern "C" void removeHiddenFilesAndEnd(int signal) {
-    // unlink, sigaction and raise are async-signal-safe. The raised signal is blocked
+    // unlinkat, sigaction and raise are async-signal-safe. The raised signal is blocked
     // while the handler runs and arrives as it returns, with the default action.
-    for (const std::atomic<const char*>& slot : gHiddenFiles) {
-        if (const char* hidden = slot.load())
-            ::unlink(hidden);
+    for (const HiddenFile& slot : gHiddenFiles) {
+        if (const char* hidden = slot.name.load())
+            ::unlinkat(slot.folder.load(), hidden, 0);
     }
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
@@ -123,12 +134,14 @@ class SignalsBlocked {
 // ignores (nohup, a background job) stays ignored. Call both with the signals blocked.
 class HiddenFiles {
   public:
-    // Records `path` for the handler; returns its slot, or -1 when every slot is taken.
-    static int add(const char* path) {
+    // Records the file `name` in the open folder `folder` for the handler; returns its
+    // slot, or -1 when every slot is taken.
+    static int add(int folder, const char* name) {
         for (std::size_t slot = 0; slot < gHiddenFiles.size(); ++slot) {
-            if (gHiddenFiles[slot].load() != nullptr)
+            if (gHiddenFiles[slot].name.load() != nullptr)
                 continue;
-            gHiddenFiles[slot].store(path);
+            gHiddenFiles[slot].folder.store(folder);
+            gHiddenFiles[slot].name.store(name);
             if (count_++ == 0)
                 install();
             return static_cast<int>(slot);
@@ -136,7 +149,7 @@ class HiddenFiles {
         return -1;
     }
     static void remove(int slot) {
-        gHiddenFiles[static_cast<std::size_t>(slot)].store(nullptr);
+        gHiddenFiles[static_cast<std::size_t>(slot)].name.store(nullptr);
         if (--count_ == 0) {
             for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
                 ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
@@ -169,11 +182,36 @@ struct Keep {
     mode_t mode = 0;
 };
 
+// A unique hidden name made in `folder`, open for writing; the descriptor or -errno.
+int makeHiddenFile(int folder, std::string& name) {
+    constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::array<unsigned char, 6> random{};
+        if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size()))
+            return -EAGAIN;
+        name = ".mazegen-";
+        for (const unsigned char byte : random)
+            name += kLetters[byte % kLetters.size()];
+        const int fd =
+            ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd >= 0 ? fd : -errno;
+    }
+    return -EEXIST;
+}
+
 class ReplacingSink final : public OutputSink {
   public:
-    ReplacingSink(std::string folder, std::string target, Keep keep)
-        : folder_(std::move(folder)), target_(std::move(target)), keep_(keep) {}
-    ~ReplacingSink() override { discard(); }
+    // Takes `folder`, an open descriptor of the target's folder.
+    ReplacingSink(int folder, std::string target, Keep keep)
+        : folder_(folder), target_(std::move(target)), keep_(keep) {}
+    ~ReplacingSink() override {
+        discard();
+        ::close(folder_);
+    }
+    ReplacingSink(const ReplacingSink&) = delete;
+    ReplacingSink& operator=(const ReplacingSink&) = delete;
 
     std::optional<std::string> write(std::string_view bytes) override {
         if (fd_ < 0) {
@@ -185,7 +223,7 @@ class ReplacingSink final : public OutputSink {
         return std::nullopt;
     }
 
-    std::optional<std::string> finish() override {
+    std::optional<std::string> prepare() override {
         if (fd_ < 0) {
             if (auto failure = create())
                 return failure;
@@ -197,23 +235,24 @@ class ReplacingSink final : public OutputSink {
         fd_ = -1;
         if (closed != 0)
             return fail(errno);
+        return std::nullopt;
+    }
+
+    std::optional<std::string> commit() override {
         {
             const SignalsBlocked blocked;
-            if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            if (::renameat(folder_, temporary_.c_str(), folder_, target_.c_str()) != 0) {
                 const int error = errno;
-                ::unlink(temporary_.c_str());
+                ::unlinkat(folder_, temporary_.c_str(), 0);
                 forget();
                 return reason(error);
             }
             forget();
         }
         // The new name is on the disk only once the folder is; a folder that cannot be
-        // synchronized (some network file systems) still holds the complete file.
-        if (const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
+        // synchronized (opened only as a path, or on some network file systems) still
+        // holds the complete file.
+        ::fsync(folder_);
         return std::nullopt;
     }
 
@@ -221,16 +260,16 @@ class ReplacingSink final : public OutputSink {
 
   private:
     std::optional<std::string> create() {
-        temporary_ = folder_ + "/.mazegen-XXXXXX";
         {
             const SignalsBlocked blocked;
-            fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+            fd_ = makeHiddenFile(folder_, temporary_);
             if (fd_ < 0) {
-                const int error = errno;
+                const int error = -fd_;
+                fd_ = -1;
                 temporary_.clear();
                 return reason(error);
             }
-            slot_ = HiddenFiles::add(temporary_.c_str());
+            slot_ = HiddenFiles::add(folder_, temporary_.c_str());
         }
         if (slot_ < 0)
             return fail(EMFILE);
@@ -255,7 +294,7 @@ class ReplacingSink final : public OutputSink {
         if (temporary_.empty())
             return;
         const SignalsBlocked blocked;
-        ::unlink(temporary_.c_str());
+        ::unlinkat(folder_, temporary_.c_str(), 0);
         forget();
     }
 
@@ -267,7 +306,8 @@ class ReplacingSink final : public OutputSink {
         temporary_.clear();
     }
 
-    std::string folder_;
+    int folder_;
+    // The target's and the hidden file's names in the folder.
     std::string target_;
     Keep keep_;
     int fd_ = -1;
@@ -292,6 +332,35 @@ std::string folderOf(const std::string& path) {
     if (slash == 0)
         return "/";
     return path.substr(0, slash);
+}
+
+// The last component of a path that does not end in '/'.
+std::string nameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A sink that replaces `target` in `folder`: the folder is opened now, so that a folder
+// renamed later is still the one written. A folder the user may write and enter but not
+// list is opened as a path only, which every *at call takes (only its fsync is lost).
+OpenedSink replacingSink(const std::string& folder, const std::string& target, Keep keep) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failed(errno);
+    return {std::make_unique<ReplacingSink>(fd, nameOf(target), keep), {}};
+}
+
+// The kernel's protected-symlinks rule, which it applies only to the links it follows
+// itself: in a sticky folder that anyone may write, only the links of the user who
+// follows them and those of the folder's owner are followed.
+bool mayFollow(const std::string& folder, const struct stat& link) {
+    struct stat parent {};
+    if (::stat(folder.c_str(), &parent) != 0)
+        return true;  // the path walk after it fails with the reason
+    const bool shared = (parent.st_mode & S_ISVTX) != 0 && (parent.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == parent.st_uid;
 }
 
 // The descriptor that `path` names by itself, whatever the file system: /dev/stdout,
@@ -401,7 +470,7 @@ OpenedSink fileSink(const std::string& path, ClosedDescriptors closed) {
             if (const int refused = replaceableError(folder, nullptr, nullptr); refused != 0)
                 return failed(refused);
             const Keep keep{false, 0, 0, static_cast<mode_t>(0666 & ~currentUmask())};
-            return {std::make_unique<ReplacingSink>(folder, current, keep), {}};
+            return replacingSink(folder, current, keep);
         }
 
         if (S_ISLNK(status.st_mode)) {
@@ -416,6 +485,8 @@ OpenedSink fileSink(const std::string& path, ClosedDescriptors closed) {
                     ::stat(current.c_str(), &opened) == 0 && S_ISREG(opened.st_mode);
                 return openInPlace(current, regular);
             }
+            if (!mayFollow(folder, status))
+                return failed(std::string(kStrangersLink));
             const auto target = readLink(current);
             if (!target)
                 return failed(errno);
@@ -437,7 +508,7 @@ OpenedSink fileSink(const std::string& path, ClosedDescriptors closed) {
             return failed(refused);
         const Keep keep{true, status.st_uid, status.st_gid,
                         static_cast<mode_t>(status.st_mode & 07777)};
-        return {std::make_unique<ReplacingSink>(folder, current, keep), {}};
+        return replacingSink(folder, current, keep);
     }
 }
 

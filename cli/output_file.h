@@ -16,9 +16,19 @@ namespace cli {
 // "Permission denied", ...) when not.
 class OutputSink : public formats::ByteSink {
   public:
-    // Makes the output complete: for a replaced file, flushes the new file to the disk
-    // and renames it over the target in one step.
-    virtual std::optional<std::string> finish() = 0;
+    // Makes the written output ready to be put in place without a failure that can be
+    // foreseen: for a replaced file, flushes the new file to the disk and closes it; for
+    // a device the sink opened, closes it. A sink that fails here keeps the old file.
+    virtual std::optional<std::string> prepare() = 0;
+    // Puts the prepared output in place: for a replaced file, renames the new file over
+    // the target in one step. Precondition: prepare() succeeded.
+    virtual std::optional<std::string> commit() = 0;
+    // prepare() then commit(), for a run with a single output.
+    std::optional<std::string> finish() {
+        if (auto failure = prepare())
+            return failure;
+        return commit();
+    }
     // Whether the last failure was a pipe without a reader (EPIPE), which the tool ends
     // quietly as other tools do.
     virtual bool readerGone() const = 0;
@@ -42,7 +52,11 @@ using ClosedDescriptors = unsigned;
 //    or a socket is opened now and written in place, never replaced.
 //  - A symbolic link is followed (up to 40 links), and the file it points to is what
 //    is written, atomically there; the link stays a link. A link to a folder fails as
-//    the folder does: "Is a directory".
+//    the folder does: "Is a directory". In a sticky folder that anyone may write, such
+//    as /tmp, a link is followed only when it belongs to the user or to the folder's
+//    owner, as the kernel's protected-symlinks rule has it for links it follows itself:
+//    otherwise another user could point it at any file the user (root above all) may
+//    write. Such a link is refused with kStrangersLink.
 //  - A new or replaced regular file needs a folder the user may write ("Permission
 //    denied", "No such file or directory", "Not a directory", "Read-only file
 //    system"), and a replaced file needs write permission of its own, as a shell's
@@ -52,14 +66,19 @@ using ClosedDescriptors = unsigned;
 //  - A file with more than one hard link is refused: a replacement would leave the
 //    other names with the old contents, and writing in place could leave all of them
 //    half-written.
-// The new contents then go to a hidden file ".mazegen-XXXXXX" in the target's folder,
-// made with a unique name only at the first write. It gets the replaced file's mode,
-// owner and group as far as the user may set them (a new file: 0666 less the umask),
-// and finish() renames it over the target. While it exists, SIGHUP, SIGINT, SIGQUIT,
-// SIGTERM and the other signals that end a process remove it before the process ends
-// of the signal; a sink destroyed before finish() removes it too.
+// The target's folder is opened here, and everything later happens in it through that
+// descriptor, so that a folder renamed or moved during the run still gets the output
+// and keeps no hidden file: the new contents go to a hidden file ".mazegen-XXXXXX" in
+// it, made with a unique name only at the first write. It gets the replaced file's
+// mode, owner and group as far as the user may set them (a new file: 0666 less the
+// umask), and commit() renames it over the target. While it exists, SIGHUP, SIGINT,
+// SIGQUIT, SIGTERM and the other signals that end a process remove it before the
+// process ends of the signal; a sink destroyed before commit() removes it too.
 // Precondition: `path` is not empty. Up to eight sinks may hold a hidden file at once;
 // a ninth fails with "Too many open files".
+inline constexpr std::string_view kStrangersLink =
+    "it is another user's symbolic link in a sticky folder that anyone may write, which is "
+    "not followed; remove the link or write elsewhere";
 struct OpenedSink {
     std::unique_ptr<OutputSink> sink;
     // Set when sink is null.

@@ -213,20 +213,27 @@ int Run::noRoomForDoors() {
     return kExitBadInput;
 }
 
-// Completes the maze's output, then writes the statistics.
+// All or nothing: the maze and the statistics are both written and made ready first, and
+// only then put in place, so that a failure of either keeps both old files.
 std::optional<int> Run::finish(const std::optional<std::string>& failure,
                                const std::string& statistics) {
     std::optional<std::string> writeFailed = failure;
     if (!writeFailed)
-        writeFailed = sink_->finish();
+        writeFailed = sink_->prepare();
     if (writeFailed)
         return writeFailure(sink_.get(), options_.output, *writeFailed);
     if (statisticsSink_) {
         std::optional<std::string> statisticsFailed = statisticsSink_->write(statistics);
         if (!statisticsFailed)
-            statisticsFailed = statisticsSink_->finish();
+            statisticsFailed = statisticsSink_->prepare();
         if (statisticsFailed)
             return writeFailure(statisticsSink_.get(), options_.statistics, *statisticsFailed);
+    }
+    if (const auto committed = sink_->commit())
+        return writeFailure(sink_.get(), options_.output, *committed);
+    if (statisticsSink_) {
+        if (const auto committed = statisticsSink_->commit())
+            return writeFailure(statisticsSink_.get(), options_.statistics, *committed);
     }
     return std::nullopt;
 }

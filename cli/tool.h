@@ -43,9 +43,14 @@ struct Streams {
 //  - unseeded: "seed: N" on `err` before the maze is made, so it can be made again.
 //  - an --output that cannot be written (see fileSink: a folder, a link to one, a
 //    missing or read-only folder, a file the user may not write, one with several hard
-//    links): "cannot write '<file>': <reason>", status 1, before the run.
+//    links, another user's link in a sticky folder anyone may write): "cannot write
+//    '<file>': <reason>", status 1, before the run.
 //  - a write failure: "cannot write '<file>': <reason>", status 1; an existing --output
-//    file is left as it was. A pipe whose reader has gone ends the run quietly, status 1
+//    file is left as it was, and so is the --stats file: both are written in full
+//    before either is put in place, so a failure of one keeps both old files (only a
+//    rename that fails after the other's, which nothing foreseeable causes, could
+//    split them). Output written in place (standard output, a device) cannot wait and
+//    is not taken back. A pipe whose reader has gone ends the run quietly, status 1
 //    (when SIGPIPE is not ignored, the signal ends it first, as any tool).
 //  - memory that cannot be had: "not enough memory for a W x H maze (about N MiB
 //    needed)", status 1, nothing written.

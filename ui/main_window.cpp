@@ -138,6 +138,7 @@ void MainWindow::onGenerateClicked() {
                                     engineText(sameDirectionEdit_->text()),
                                     engineText(attemptsEdit_->text())};
     shownRecipe_.reset();
+    rerunLabel_->clear();
     mazeView_->setAccessibleDescription(pictureDescription(false, 0, 0));
     // The window system here never reports a smaller visible part of the window, so
     // the whole client area is cleared.
@@ -169,10 +170,9 @@ QMimeData* MainWindow::dragData() {
         return nullptr;
     auto* carried = new QMimeData;
     carried->setData(QStringLiteral("image/png"), png);
-    if (!dragFolder_)
-        dragFolder_ = std::make_unique<QTemporaryDir>();
-    if (dragFolder_->isValid()) {
-        QFile file(dragFolder_->filePath(QStringLiteral("maze-%1.png").arg(shownRecipe_->seed)));
+    if (const auto path =
+            dragFolder_.filePath(QStringLiteral("maze-%1.png").arg(shownRecipe_->seed))) {
+        QFile file(*path);
         if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.flush())
             carried->setUrls({QUrl::fromLocalFile(file.fileName())});
     }

@@ -6,17 +6,16 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QString>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include "formats/recipe.h"
 #include "maze/direction.h"
 #include "maze/maze_model.h"
 #include "ui/controls.h"
+#include "ui/drag_folder.h"
 
 namespace ui {
 
@@ -67,7 +66,8 @@ QString versionText();
 // A press of the generate button runs maze::generate on the model with the five texts
 // as they stand, the seed from the seed source, and the whole client area as the
 // rectangle to clear. A text that does not convert, or a size that does not fit, ends
-// the run with the picture white and is shown by Application::showError.
+// the run with the picture white and the re-run label empty (it would name a maze no
+// longer shown), and is shown by Application::showError.
 //
 // For screen readers, each edit box is named by its label, and the picture describes
 // the maze it shows.
@@ -99,7 +99,7 @@ class MainWindow : public QWidget {
     // The recipe of the maze on show: empty before the first maze and after a failed run.
     std::optional<formats::MazeRecipe> shownRecipe_;
     // Holds the files that drags hand out, for the window's lifetime.
-    std::unique_ptr<QTemporaryDir> dragFolder_;
+    DragFolder dragFolder_;
 
     MazeView* mazeView_;
     QLabel* lengthLabel_;

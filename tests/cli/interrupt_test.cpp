@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "maze/large_maze.h"
@@ -130,6 +132,89 @@ TEST_F(CutShort, OnAFullDiskIsAWriteFailureThatKeepsTheOldOutput) {
         EXPECT_EQ(run.err, "mazegen-cli: cannot write '" + output_ + "': File too large\n");
         EXPECT_EQ(folderEntries(folder_), before_);
     }
+}
+
+// The maze and its statistics are put in place together: a statistics file that cannot
+// be written, whether found at once (a full device) or only as it is written (a disk
+// that fills, stood in for by a file size limit the maze fits in and the statistics do
+// not), keeps the old maze and the old statistics.
+TEST_F(CutShort, StatisticsThatCannotBeWrittenKeepTheOldMazeAndStatistics) {
+    const std::string statistics = folder_ + "/stats.json";
+    const int fd = ::open(statistics.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "{}\n", 3), 3);
+    ::close(fd);
+    before_ = folderEntries(folder_);
+    const struct {
+        std::string statistics;
+        const char* format;
+        std::function<void()> inChild;
+        std::string reason;
+    } cases[] = {
+        {"/dev/full", "text", {}, "No space left on device"},
+        {"/dev/full", "png", {}, "No space left on device"},
+        {"/dev/full", "svg", {}, "No space left on device"},
+        // The 5 x 5 maze as text is 30 bytes, its statistics some 400.
+        {statistics, "text", resourceLimit(RLIMIT_FSIZE, 256), "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statistics + " " + c.format);
+        const RawRun run = runRaw({"--seed", "1", "--length", "5", "--width", "5", "--format",
+                                   c.format, "--stats", c.statistics, "--output", output_},
+                                  c.inChild);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "mazegen-cli: cannot write '" + c.statistics + "': " + c.reason + "\n");
+        EXPECT_EQ(folderEntries(folder_), before_);
+    }
+    // Both written when both can be.
+    const std::vector<std::string> small = {"--seed", "1", "--length", "5", "--width", "5"};
+    const std::string maze = runRaw(small).out;
+    std::vector<std::string> arguments = small;
+    arguments.insert(arguments.end(),
+                     {"--format", "text", "--stats", statistics, "--output", output_});
+    const RawRun run = runRaw(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto after = folderEntries(folder_);
+    EXPECT_EQ(std::count(maze.begin(), maze.end(), '\n'), 5);
+    EXPECT_EQ(after.at("maze.png").bytes, maze);
+    EXPECT_TRUE(after.at("stats.json").bytes.starts_with("{\"columns\": 5, \"rows\": 5,"))
+        << after.at("stats.json").bytes;
+}
+
+// The output's folder is worked in through a descriptor: renamed while the picture is
+// written, it still gets the whole picture under the output's name, and keeps no hidden
+// file.
+TEST(FolderRenamed, WhileWritingGetsTheOutputAndKeepsNoHiddenFile) {
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const std::string folder = base.filePath("out").toStdString();
+    const std::string moved = base.filePath("moved").toStdString();
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    auto hiddenFileExists = [&] {
+        for (const auto& [name, entry] : folderEntries(folder)) {
+            if (name.starts_with(".mazegen-"))
+                return true;
+        }
+        return false;
+    };
+    StartedTool tool = startTool({"--seed", "1", "--length", "512", "--width", "512", "--cell-size",
+                                  "32", "--output", folder + "/maze.png"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!hiddenFileExists() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(hiddenFileExists()) << "the tool never began to write";
+    ASSERT_EQ(::rename(folder.c_str(), moved.c_str()), 0);
+    const RawRun run = finishTool(tool);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    const auto after = folderEntries(moved);
+    ASSERT_EQ(after.size(), 1u);
+    ASSERT_EQ(after.begin()->first, "maze.png");
+    const std::string& png = after.begin()->second.bytes;
+    EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n"));
+    EXPECT_TRUE(png.ends_with(std::string("IEND\xae\x42\x60\x82", 8))) << "cut short";
 }
 
 // 100 MiB is less than even the grid of a 32768 x 32768 maze (128 MiB). A PDF of a

@@ -79,6 +79,10 @@ const std::string kHardLinks =
     "it has 2 hard links, and a new file would leave the others with the old contents; "
     "remove the other links or write elsewhere";
 
+const std::string kStrangersLink =
+    "it is another user's symbolic link in a sticky folder that anyone may write, which is "
+    "not followed; remove the link or write elsewhere";
+
 std::vector<PathCase> pathCases() {
     const Made oldFile{"out.txt", "file", kOld};
     return {
@@ -173,6 +177,38 @@ std::vector<PathCase> pathCases() {
          "",
          replaced("shared/theirs.txt"),
          refused("Operation not permitted"),
+         true},
+        // Another user's link in a shared folder, pointing at a private file of the user
+        // who runs the tool: followed, it would give that user's file away.
+        {"StrangersLinkInAStickyFolder",
+         {{"private", "folder", "", 0700},
+          {"private/secret.txt", "file", kOld, 0600},
+          {"shared", "folder", "", 01777},
+          {"shared/maze.txt", "link", "../private/secret.txt", 0777, true}},
+         "shared/maze.txt",
+         "",
+         refused(kStrangersLink),
+         refused(kStrangersLink),
+         true},
+        // The folder's owner may point its own names anywhere, as the kernel allows.
+        {"FolderOwnersLinkInAStickyFolder",
+         {{"target.txt", "file", kOld},
+          {"shared", "folder", "", 01777, true},
+          {"shared/maze.txt", "link", "../target.txt", 0777, true}},
+         "shared/maze.txt",
+         "",
+         replaced("target.txt"),
+         replaced("target.txt"),
+         true},
+        // A link of one's own in /tmp is followed.
+        {"OwnLinkInAStickyFolder",
+         {{"target.txt", "file", kOld},
+          {"shared", "folder", "", 01777, true},
+          {"shared/maze.txt", "link", "../target.txt"}},
+         "shared/maze.txt",
+         "",
+         replaced("target.txt"),
+         replaced("target.txt"),
          true},
         {"HardLinked",
          {{"a.txt", "file", kOld}, {"b.txt", "hardlink", "a.txt"}},

@@ -196,14 +196,17 @@ TEST_F(WindowTest, AnErrorIsShownInABoxWhileTheWindowWaitsThenTheWindowGoesOn) {
         const QString good = field->text();
 
         nextSeed = 11;
+        const maze::Direction start = form->model().run.direction;
         clickGenerate();
         ASSERT_EQ(readMaze(shown(), kPictureCorner, 128, 64).fault, "");
-        const QString rerun = label("Label6")->text();
+        EXPECT_EQ(label("Label6")->text(), rerunText(11, start)) << "names the maze shown";
 
         field->setText(QString::fromUtf8(bad.text));
         std::string pictureWhileOpen = "not seen";
+        QString rerunWhileOpen = QStringLiteral("not seen");
         closeNextBox([&] {
             pictureWhileOpen = firstPixelNot(shown(), kPictureCorner, kPictureSize, kWhite);
+            rerunWhileOpen = label("Label6")->text();
             clickRadioItem(1);  // a click that the open box must keep from the window
         });
         clickGenerate();
@@ -218,7 +221,9 @@ TEST_F(WindowTest, AnErrorIsShownInABoxWhileTheWindowWaitsThenTheWindowGoesOn) {
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
         EXPECT_EQ(firstPixelNot(shown(), kPictureCorner, kPictureSize, kWhite), "");
-        EXPECT_EQ(label("Label6")->text(), rerun);
+        // No line for a maze no longer shown.
+        EXPECT_EQ(rerunWhileOpen, "");
+        EXPECT_EQ(label("Label6")->text(), "");
 
         field->setText(good);
         nextSeed = 12;

@@ -10,7 +10,7 @@
 //       the window's face colour, as "#rrggbb #rrggbb".
 //   maze_shot_check point NAME
 //       Print "X Y", the client coordinates of a place a user clicks: button,
-//       length-box, continue-box or first-mode-item.
+//       length-box, continue-box, first-mode-item or picture.
 //
 // SHOT is a PNG of the window's client area. Exit 2 when the file cannot be read or the
 // arguments are wrong.
@@ -43,7 +43,9 @@ int printPoint(const std::string& name) {
     } points[] = {{"button", kGenerateButton},
                   {"length-box", kLengthBox},
                   {"continue-box", kContinueBox},
-                  {"first-mode-item", kFirstModeItem}};
+                  {"first-mode-item", kFirstModeItem},
+                  // Well inside the picture, where a drag starts.
+                  {"picture", {kPictureOrigin.x + 100, kPictureOrigin.y + 100}}};
     for (const auto& p : points) {
         if (name == p.name) {
             std::printf("%d %d\n", p.point.x, p.point.y);

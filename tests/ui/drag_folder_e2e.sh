@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The real mazegen in a virtual X server of its own: a maze dragged out of the picture
+# (with xdotool's real mouse events) leaves a PNG file in a folder of the window's own,
+# in TMPDIR. However the window then ends, that folder is gone afterwards:
+#   - SIGTERM (kill, a shutdown) and SIGHUP (a closed terminal, a logout), while the
+#     drag is still held;
+#   - a lost display: the X server ends under the window, the drag dropped (during a
+#     drag Qt's X platform may crash instead of exiting, which the crash handlers
+#     cover; the test of ui::DragFolder checks those).
+# Usage: drag_folder_e2e.sh MAZEGEN MAZE_SHOT_CHECK
+set -euo pipefail
+
+mazegen=$1
+check=$2
+work=$(mktemp -d)
+mkdir -m 0700 "$work/runtime"  # Qt's XDG_RUNTIME_DIR, outside TMPDIR
+xvfb_pid=
+app_pid=
+
+cleanup() {
+    set +e  # a process that is already gone must not stop the rest of the clean-up
+    [[ -n $app_pid ]] && kill -KILL "$app_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$work"/*.log; do
+        [[ -s $log ]] && { echo "--- $(basename "$log")" >&2; cat "$log" >&2; }
+    done
+    exit 1
+}
+
+# wait_for WHAT COMMAND...: runs COMMAND every 10 ms until it succeeds, for 20 s at most.
+wait_for() {
+    local what=$1
+    shift
+    local deadline=$((SECONDS + 20))
+    until "$@"; do
+        ((SECONDS < deadline)) || fail "timed out waiting for $what"
+        sleep 0.01
+    done
+}
+
+read -r button_x button_y < <("$check" point button)
+read -r picture_x picture_y < <("$check" point picture)
+
+windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null || true; }
+has_a_window() { [[ -n $(windows) ]]; }
+dragged_file() { compgen -G "$work/tmp/*/maze-*.png" >/dev/null; }
+ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+
+# Starts a fresh X server and the window in it, shows a maze and drags it out, holding
+# the button down.
+start_and_drag() {
+    rm -rf "$work/tmp"
+    mkdir "$work/tmp"
+    rm -f "$work/display"
+    Xvfb -noreset -nolisten tcp -screen 0 1280x1024x24 -displayfd 3 \
+        3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
+    xvfb_pid=$!
+    wait_for "Xvfb" test -s "$work/display"
+    DISPLAY=":$(head -n1 "$work/display")"
+    export DISPLAY
+    XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" QT_QPA_PLATFORM=xcb "$mazegen" >"$work/mazegen.log" 2>&1 </dev/null &
+    app_pid=$!
+    wait_for "the window" has_a_window
+    win=$(windows | head -n1)
+    xdotool mousemove --window "$win" "$button_x" "$button_y" click 1
+    sleep 0.5
+    xdotool mousemove --window "$win" "$picture_x" "$picture_y" mousedown 1
+    local step
+    for step in 10 20 30 40 50 60; do
+        xdotool mousemove --window "$win" $((picture_x + step)) "$picture_y"
+        dragged_file && break
+        sleep 0.05
+    done
+    wait_for "the dragged file in TMPDIR" dragged_file
+}
+
+# finish WHAT STATUS: waits for the window to end, checks that it ended with STATUS
+# (128 + a signal's number when the signal ended it) and that TMPDIR is empty again.
+finish() {
+    wait_for "the window to end after $1" ended
+    local status=0
+    wait "$app_pid" 2>/dev/null || status=$?
+    app_pid=
+    ((status == $2)) || fail "after $1 the window ended with status $status, not $2"
+    local left
+    left=$(find "$work/tmp" -mindepth 1)
+    [[ -z $left ]] || fail "after $1 these are left: $left"
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+}
+
+for signal in TERM HUP; do
+    echo "SIG$signal during a drag"
+    start_and_drag
+    kill -"$signal" "$app_pid"
+    finish "SIG$signal" $((128 + $(kill -l "$signal")))
+done
+
+echo "the display lost after a drag"
+start_and_drag
+xdotool mouseup 1
+sleep 0.5
+kill "$xvfb_pid"
+# Qt's X platform ends the program with exit(1) when its connection breaks.
+finish "a lost display" 1
+
+echo "PASS"
