@@ -338,8 +338,10 @@ TEST_P(OutputPath, GetsItsOutcomeAndKeepsEverythingElse) {
     std::vector<std::string> arguments = expected.exitCode == 0 ? kSmallRun : kLargeRun;
     arguments.insert(arguments.end(), {"--output", pathCase.output});
     const std::string redirect = pathCase.standardOutput;
+    // clang 14 cannot capture a structured binding.
+    const bool asNobody = runner == Runner::Nobody;
     const RawRun run = runRaw(arguments, [&] {
-        if (runner == Runner::Nobody)
+        if (asNobody)
             becomeInChild(who);
         if (::chdir(folder.c_str()) != 0)
             ::_exit(125);
