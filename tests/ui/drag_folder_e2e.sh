@@ -17,33 +17,9 @@ mkdir -m 0700 "$work/runtime"  # Qt's XDG_RUNTIME_DIR, outside TMPDIR
 xvfb_pid=
 app_pid=
 
-cleanup() {
-    set +e  # a process that is already gone must not stop the rest of the clean-up
-    [[ -n $app_pid ]] && kill -KILL "$app_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    for log in "$work"/*.log; do
-        [[ -s $log ]] && { echo "--- $(basename "$log")" >&2; cat "$log" >&2; }
-    done
-    exit 1
-}
-
-# wait_for WHAT COMMAND...: runs COMMAND every 10 ms until it succeeds, for 20 s at most.
-wait_for() {
-    local what=$1
-    shift
-    local deadline=$((SECONDS + 20))
-    until "$@"; do
-        ((SECONDS < deadline)) || fail "timed out waiting for $what"
-        sleep 0.01
-    done
-}
+app_stop_signal=KILL
+# shellcheck source=tests/ui/e2e_common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
 read -r button_x button_y < <("$check" point button)
 read -r picture_x picture_y < <("$check" point picture)

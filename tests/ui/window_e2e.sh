@@ -14,33 +14,8 @@ work=$(mktemp -d)
 xvfb_pid=
 app_pid=
 
-cleanup() {
-    set +e  # a process that is already gone must not stop the rest of the clean-up
-    [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    for log in "$work"/*.log; do
-        [[ -s $log ]] && { echo "--- $(basename "$log")" >&2; cat "$log" >&2; }
-    done
-    exit 1
-}
-
-# wait_for WHAT COMMAND...: runs COMMAND every 10 ms until it succeeds, for 20 s at most.
-wait_for() {
-    local what=$1
-    shift
-    local deadline=$((SECONDS + 20))
-    until "$@"; do
-        ((SECONDS < deadline)) || fail "timed out waiting for $what"
-        sleep 0.01
-    done
-}
+# shellcheck source=tests/ui/e2e_common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
 Xvfb -noreset -nolisten tcp -screen 0 1280x1024x24 -displayfd 3 \
     3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
