@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -154,8 +155,9 @@ struct PngReading {
     Input* input;
     // The bytes read already to tell the file's kind, given to libpng first.
     std::string_view head;
-    // libpng's message when it stops ("tEXt: CRC error").
-    std::string error;
+    // libpng's message when it stops ("tEXt: CRC error"); kept without allocating, in a
+    // callback of C code.
+    char error[128] = {};
 };
 
 // libpng reports errors by longjmp. The callbacks jump from scopes that hold only
@@ -178,8 +180,8 @@ void readPngBytes(png_structp png, png_bytep data, std::size_t length) {
 
 void onPngError(png_structp png, png_const_charp message) {
     auto* reading = static_cast<PngReading*>(png_get_error_ptr(png));
-    if (reading->error.empty())
-        reading->error = message;
+    if (reading->error[0] == '\0')
+        std::snprintf(reading->error, sizeof reading->error, "%s", message);
     png_longjmp(png, 1);
 }
 
@@ -220,7 +222,7 @@ bool readPngTexts(png_structp png, png_infop info, Metadata& metadata) {
 }
 
 FileMetadata readPng(Input& input, std::string_view head) {
-    PngReading reading{&input, head, {}};
+    PngReading reading{&input, head};
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, onPngError, onPngWarning);
     if (png == nullptr)
@@ -302,8 +304,16 @@ class PdfKeywordsScanner {
   public:
     // Returns false: the last string counts, so the whole file is read.
     bool feed(std::string_view piece) {
-        for (const char c : piece)
-            step(c);
+        std::size_t i = 0;
+        while (i < piece.size()) {
+            if (state_ == State::Key && matched_ == 0) {
+                // Most of a file is only searched for the key's first byte.
+                i = piece.find('/', i);
+                if (i == std::string_view::npos)
+                    break;
+            }
+            step(piece[i++]);
+        }
         return false;
     }
 
