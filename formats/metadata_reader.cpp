@@ -489,8 +489,16 @@ class SvgSettingsScanner {
   public:
     // Returns whether the element is complete, or the search has given up.
     bool feed(std::string_view piece) {
-        for (std::size_t i = 0; i < piece.size() && !done_; ++i)
-            step(piece[i]);
+        std::size_t i = 0;
+        while (i < piece.size() && !done_) {
+            if (matched_ == 0) {
+                // Most of a file is only searched for the name's first byte.
+                i = piece.find('<', i);
+                if (i == std::string_view::npos)
+                    break;
+            }
+            step(piece[i++]);
+        }
         return done_;
     }
 

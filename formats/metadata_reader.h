@@ -52,8 +52,9 @@ struct FileMetadata {
 // Regular files and pipes are read ("/dev/stdin" behind a pipe too), in pieces, at most
 // kMetadataReadLimit bytes: a file that must be read further is Unreadable. The file is
 // opened without waiting, so a FIFO that nobody writes to reads as empty at once.
-// Devices, sockets and folders are Unreadable, without reading them. Memory stays a few
-// MiB whatever the file holds; time is linear in the bytes read.
+// Devices, sockets and folders are Unreadable, without reading them. Memory stays under
+// 40 MiB whatever the file holds (a few MiB but for a PNG of the largest text chunks);
+// time is linear in the bytes read.
 FileMetadata readFileMetadata(const std::string& path);
 
 }  // namespace formats

@@ -41,8 +41,9 @@ trap 'rm -rf "$work"' EXIT
     printf '\x7f\xff\xff\xfftEXtSoftware\0mazegen'
 } >"$work/huge-text.png"
 for kib in 256 1024; do
-    { printf '%%PDF-1.3\n'; yes '/Keywords (' | tr -d '\n' | head -c $((kib * 1024)); } \
-        >"$work/open-strings-${kib}k.pdf"
+    awk -v size=$((kib * 1024)) 'BEGIN {
+        for (text = "/Keywords ("; length(text) < size; ) text = text text
+        printf "%%PDF-1.3\n%s", substr(text, 1, size) }' >"$work/open-strings-${kib}k.pdf"
 done
 printf '%%PDF-1.4\n' >"$work/sparse-20g.pdf"
 printf '<svg xmlns="http://www.w3.org/2000/svg">\n' >"$work/sparse-20g.svg"
@@ -50,11 +51,12 @@ truncate -s 20G "$work/sparse-20g.pdf" "$work/sparse-20g.svg"
 
 # run TOOL FILE: prints "seconds peak-MiB exit-status" of one --like run.
 run() {
-    local out
-    out=$( { /usr/bin/time -f '%e %M %x' timeout -s KILL "$limit" "$1" --like "$2" -f text \
-        -o /dev/null 2>/dev/null; } 2>&1 | tail -n 1) || true
-    awk -v limit="$limit" '{ if ($3 == 124 || $3 == 137) printf ">%d %.1f killed\n", limit, $2 / 1024;
-                             else printf "%.2f %.1f %d\n", $1, $2 / 1024, $3 }' <<<"$out"
+    /usr/bin/time -o "$work/time" -f '%e %M %x' timeout -s KILL "$limit" "$1" --like "$2" \
+        -f text -o /dev/null 2>/dev/null || true
+    # timeout kills its own process group, itself too: GNU time then says so.
+    awk -v limit="$limit" '/terminated by signal/ { killed = 1 }
+        END { if (killed) printf ">%d %.1f killed\n", limit, $2 / 1024;
+              else printf "%.2f %.1f %d\n", $1, $2 / 1024, $3 }' "$work/time"
 }
 
 for index in "${!builds[@]}"; do
