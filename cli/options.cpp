@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -295,6 +296,13 @@ std::optional<std::string> applyLike(ToolOptions& options) {
     const formats::FileMetadata read = formats::readFileMetadata(options.like);
     if (read.outcome == formats::FileMetadata::Outcome::Unreadable)
         return "cannot read " + file + ": " + read.failure;
+    if (read.outcome == formats::FileMetadata::Outcome::Damaged) {
+        // "PNG": formats are named in capitals in prose.
+        std::string kind(formats::formatRow(read.kind).name);
+        std::transform(kind.begin(), kind.end(), kind.begin(),
+                       [](char c) { return static_cast<char>(std::toupper(c)); });
+        return file + " is a damaged " + kind + " file: " + read.failure;
+    }
     const formats::Metadata& metadata = read.metadata;
     const std::string* software = entry(metadata, "Software");
     const auto rows = optionTable();

@@ -2,22 +2,21 @@
 
 #include <fcntl.h>
 #include <png.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "formats/metadata_text.h"
 #include "formats/pdf_writer.h"
+#include "formats/png_format.h"
 #include "formats/svg_format.h"
 
 namespace formats {
@@ -30,6 +29,14 @@ FileMetadata unreadable(std::string reason) {
     return result;
 }
 
+FileMetadata damaged(Format kind, std::string reason) {
+    FileMetadata result;
+    result.outcome = FileMetadata::Outcome::Damaged;
+    result.kind = kind;
+    result.failure = std::move(reason);
+    return result;
+}
+
 FileMetadata found(Format kind, Metadata metadata) {
     FileMetadata result;
     result.outcome = FileMetadata::Outcome::Found;
@@ -38,52 +45,168 @@ FileMetadata found(Format kind, Metadata metadata) {
     return result;
 }
 
-// A whole file mapped into memory read-only: searched without being copied, however
-// large.
-class MappedFile {
+// The input of readFileMetadata: a regular file or a pipe, read a piece at a time, at
+// most kMetadataReadLimit bytes.
+class Input {
   public:
-    MappedFile() = default;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile() {
-        if (data_ != nullptr)
-            ::munmap(data_, size_);
+    Input() = default;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    ~Input() {
+        if (fd_ >= 0)
+            ::close(fd_);
     }
 
-    // Returns the system's reason when the file cannot be mapped.
-    std::optional<std::string> open(int fd) {
+    // Returns why the file cannot be read, or nothing.
+    std::optional<std::string> open(const std::string& path) {
+        // What the name leads to is looked at before it is opened: opening a device may
+        // act on it (a tape rewinds, a modem hangs up).
         struct stat status {};
-        if (::fstat(fd, &status) != 0)
+        if (::stat(path.c_str(), &status) != 0)
             return std::strerror(errno);
-        if (S_ISDIR(status.st_mode))
-            return std::strerror(EISDIR);
-        size_ = static_cast<std::size_t>(status.st_size);
-        if (size_ == 0)
-            return std::nullopt;
-        void* data = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (data == MAP_FAILED) {
-            size_ = 0;
+        if (auto refused = refusedKind(status.st_mode))
+            return refused;
+        // Without O_NONBLOCK, opening a FIFO waits for a writer, maybe for ever; with it,
+        // a FIFO nobody writes to reads as empty.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd_ < 0)
             return std::strerror(errno);
-        }
-        data_ = data;
+        // The name may have been made to lead elsewhere meanwhile.
+        if (::fstat(fd_, &status) != 0)
+            return std::strerror(errno);
+        if (auto refused = refusedKind(status.st_mode))
+            return refused;
+        // A pipe's writer is then waited for, as any program reading a pipe does.
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            return std::strerror(errno);
+        if (S_ISREG(status.st_mode))
+            regularSize_ = static_cast<std::uint64_t>(status.st_size);
         return std::nullopt;
     }
 
-    std::string_view bytes() const {
-        return data_ == nullptr ? std::string_view()
-                                : std::string_view(static_cast<const char*>(data_), size_);
+    // Reads up to `size` bytes into `data`. Returns how many; 0 at the end of the file,
+    // and on a failure or past the read limit, which failure() then tells.
+    std::size_t read(char* data, std::size_t size) {
+        if (failure_)
+            return 0;
+        // One byte past the limit tells a file of exactly the limit from a larger one.
+        size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, kMetadataReadLimit + 1 - done_));
+        while (true) {
+            const ssize_t got = ::read(fd_, data, size);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                failure_ = std::strerror(errno);
+                return 0;
+            }
+            done_ += static_cast<std::uint64_t>(got);
+            if (done_ > kMetadataReadLimit) {
+                failure_ = tooLarge();
+                return 0;
+            }
+            return static_cast<std::size_t>(got);
+        }
+    }
+
+    // Why reading stopped before the end, if it did.
+    const std::optional<std::string>& failure() const { return failure_; }
+
+    // The size of a regular file; 0 for a pipe.
+    std::uint64_t regularSize() const { return regularSize_; }
+
+    static std::string tooLarge() {
+        return "it is larger than " + std::to_string(kMetadataReadLimit >> 20) +
+               " MiB, the most read for settings";
     }
 
   private:
-    void* data_ = nullptr;
-    std::size_t size_ = 0;
+    // Why a file of `mode` is not read, or nothing for a regular file or a pipe.
+    static std::optional<std::string> refusedKind(mode_t mode) {
+        if (S_ISREG(mode) || S_ISFIFO(mode))
+            return std::nullopt;
+        if (S_ISDIR(mode))
+            return std::strerror(EISDIR);
+        const char* kind = S_ISCHR(mode)    ? "a character device"
+                           : S_ISBLK(mode)  ? "a block device"
+                           : S_ISSOCK(mode) ? "a socket"
+                                            : "a special file";
+        return std::string("it is ") + kind + ", not a file or a pipe";
+    }
+
+    int fd_ = -1;
+    std::uint64_t done_ = 0;
+    std::uint64_t regularSize_ = 0;
+    std::optional<std::string> failure_;
 };
 
+constexpr std::size_t kPieceSize = std::size_t{64} << 10;
+
+// What a PNG may hold before its image data. Writers keep a setting in one text chunk,
+// and a setting comes from a command line, where an argument is at most 128 KiB (Linux's
+// MAX_ARG_STRLEN); the tool writes 16 text chunks. Anything beyond is not the tool's, and
+// these bound what libpng keeps to a few tens of MiB whatever the file says.
+constexpr png_alloc_size_t kPngChunkLimit = png_alloc_size_t{256} << 10;
+constexpr png_uint_32 kPngTextChunkLimit = 64;
+
+// The state of one PNG read; libpng hands it back as its io and error pointer.
+struct PngReading {
+    Input* input;
+    // The bytes read already to tell the file's kind, given to libpng first.
+    std::string_view head;
+    // libpng's message when it stops ("tEXt: CRC error"); kept without allocating, in a
+    // callback of C code.
+    char error[128] = {};
+};
+
+// libpng reports errors by longjmp. The callbacks jump from scopes that hold only
+// trivially destructible objects, so no destructor is skipped.
+void readPngBytes(png_structp png, png_bytep data, std::size_t length) {
+    auto* reading = static_cast<PngReading*>(png_get_io_ptr(png));
+    std::size_t done = std::min(length, reading->head.size());
+    std::memcpy(data, reading->head.data(), done);
+    reading->head.remove_prefix(done);
+    while (done < length) {
+        const std::size_t got =
+            reading->input->read(reinterpret_cast<char*>(data) + done, length - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    if (done < length)
+        png_error(png, "the file ends before its image data");
+}
+
+void onPngError(png_structp png, png_const_charp message) {
+    auto* reading = static_cast<PngReading*>(png_get_error_ptr(png));
+    if (reading->error[0] == '\0')
+        std::snprintf(reading->error, sizeof reading->error, "%s", message);
+    png_longjmp(png, 1);
+}
+
+// With benign errors made errors, what libpng still warns about is how it was called,
+// not the file: nothing for the user.
+void onPngWarning(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp; the jump leaves only trivially destructible locals.
-bool readPngTexts(png_structp png, png_infop info, std::FILE* file, Metadata& metadata) {
+bool readPngTexts(png_structp png, png_infop info, Metadata& metadata) {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_init_io(png, file);
+    // By default libpng only warns of a chunk over its size limit, of a CRC error in an
+    // ancillary chunk and of a full chunk cache, and goes on: then a chunk that claims
+    // 2 GiB is allocated and read. Each of those stops the reading here.
+    png_set_benign_errors(png, 0);
+    png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    png_set_chunk_malloc_max(png, kPngChunkLimit);
+    // libpng keeps two chunks fewer than its cache limit, and stops at the next.
+    png_set_chunk_cache_max(png, kPngTextChunkLimit + 2);
+    png_set_user_limits(png, kPngMaxSide, kPngMaxSide);
+    // Only the text chunks are of use: every other ancillary chunk is skipped unread,
+    // its CRC checked still.
+    static constexpr png_byte kTextChunks[] = "tEXt\0zTXt\0iTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kTextChunks, 3);
     png_read_info(png, info);
     png_textp texts = nullptr;
     const int count = png_get_text(png, info, &texts, nullptr);
@@ -98,12 +221,10 @@ bool readPngTexts(png_structp png, png_infop info, std::FILE* file, Metadata& me
     return true;
 }
 
-FileMetadata readPng(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         std::fclose);
-    if (!file)
-        return unreadable(std::strerror(errno));
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+FileMetadata readPng(Input& input, std::string_view head) {
+    PngReading reading{&input, head};
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, onPngError, onPngWarning);
     if (png == nullptr)
         return unreadable("not enough memory for the PNG decoder");
     png_infop info = png_create_info_struct(png);
@@ -111,11 +232,14 @@ FileMetadata readPng(const std::string& path) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         return unreadable("not enough memory for the PNG decoder");
     }
+    png_set_read_fn(png, &reading, readPngBytes);
     Metadata metadata;
-    const bool done = readPngTexts(png, info, file.get(), metadata);
+    const bool done = readPngTexts(png, info, metadata);
     png_destroy_read_struct(&png, &info, nullptr);
+    if (input.failure())
+        return unreadable(*input.failure());
     if (!done)
-        return {};
+        return damaged(Format::Png, reading.error);
     return found(Format::Png, std::move(metadata));
 }
 
@@ -157,79 +281,6 @@ std::optional<Metadata> svgAttributes(std::string_view text) {
     }
 }
 
-// Reads the PDF string that starts at text[0] ('(' literal or '<' hexadecimal), as the
-// bytes it stands for.
-std::optional<std::string> pdfString(std::string_view text) {
-    std::string bytes;
-    if (text.starts_with('<')) {
-        int high = -1;
-        for (std::size_t i = 1; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == '>') {
-                if (high >= 0)
-                    bytes += static_cast<char>(high * 16);
-                return bytes;
-            }
-            if (isBlank(c))
-                continue;
-            int value = -1;
-            if (c >= '0' && c <= '9')
-                value = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                value = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                value = c - 'A' + 10;
-            if (value < 0)
-                return std::nullopt;
-            if (high < 0) {
-                high = value;
-            } else {
-                bytes += static_cast<char>(high * 16 + value);
-                high = -1;
-            }
-        }
-        return std::nullopt;
-    }
-    if (!text.starts_with('('))
-        return std::nullopt;
-    int depth = 1;
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (--depth == 0)
-                return bytes;
-        } else if (c == '\\') {
-            if (++i >= text.size())
-                return std::nullopt;
-            const char escaped = text[i];
-            static constexpr std::string_view kFrom = "nrtbf";
-            static constexpr std::string_view kTo = "\n\r\t\b\f";
-            if (const auto at = kFrom.find(escaped); at != std::string_view::npos) {
-                bytes += kTo[at];
-            } else if (escaped >= '0' && escaped <= '7') {
-                int value = 0;
-                std::size_t digits = 0;
-                for (; digits < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7';
-                     ++digits, ++i)
-                    value = value * 8 + (text[i] - '0');
-                --i;
-                bytes += static_cast<char>(value & 0xFF);
-            } else if (escaped == '\r') {
-                // A line continuation: the escaped end of line stands for nothing.
-                if (i + 1 < text.size() && text[i + 1] == '\n')
-                    ++i;
-            } else if (escaped != '\n') {
-                bytes += escaped;
-            }
-            continue;
-        }
-        bytes += c;
-    }
-    return std::nullopt;
-}
-
 // UTF-16BE text with its byte order mark, as PDF keeps non-Latin text, turned back into
 // bytes when it holds only code units below 256; anything else is left as it is.
 std::string withoutUtf16(const std::string& bytes) {
@@ -244,50 +295,305 @@ std::string withoutUtf16(const std::string& bytes) {
     return narrow;
 }
 
-std::optional<Metadata> pdfSettings(std::string_view file) {
+// Finds the settings in a PDF's Info Keywords strings, reading the file a piece at a
+// time and each byte once, whatever the file holds: after "/Keywords" and blanks, a
+// literal string ("(...)", with nested parentheses and backslash escapes) or a
+// hexadecimal one ("<...>"). Searching goes on after the string's end; a string that
+// never ends takes the rest of the file.
+class PdfKeywordsScanner {
+  public:
+    // Returns false: the last string counts, so the whole file is read.
+    bool feed(std::string_view piece) {
+        std::size_t i = 0;
+        while (i < piece.size()) {
+            if (state_ == State::Key && matched_ == 0) {
+                // Most of a file is only searched for the key's first byte.
+                i = piece.find('/', i);
+                if (i == std::string_view::npos)
+                    break;
+            }
+            step(piece[i++]);
+        }
+        return false;
+    }
+
+    // The settings of the last Keywords string that holds them, once the whole file is
+    // fed.
+    std::optional<Metadata> settings() { return std::move(last_); }
+
+  private:
     static constexpr std::string_view kKey = "/Keywords";
-    std::optional<Metadata> last;
-    for (std::size_t at = file.find(kKey); at != std::string_view::npos;
-         at = file.find(kKey, at + kKey.size())) {
-        std::size_t start = at + kKey.size();
-        while (start < file.size() && isBlank(file[start]))
-            ++start;
-        auto bytes = pdfString(file.substr(start));
-        if (!bytes)
-            continue;
-        const std::string text = withoutUtf16(*bytes);
+    // Longer strings are read through but not kept: the settings are far shorter.
+    static constexpr std::size_t kLongestString = std::size_t{1} << 20;
+
+    enum class State : std::uint8_t {
+        Key,          // looking for "/Keywords"; `matched_` bytes of it seen
+        Blanks,       // after the key, before its value
+        Literal,      // in a literal string, `depth_` parentheses deep
+        Escape,       // after a backslash in a literal string
+        Octal,        // in an octal escape, `octalDigits_` digits read
+        LineEnd,      // after an escaped carriage return, which a line feed may follow
+        Hexadecimal,  // in a hexadecimal string, `high_` the pending digit or -1
+    };
+
+    void step(char c) {
+        switch (state_) {
+            case State::Key:
+                // '/' starts the key and occurs in it only there, so a mismatch leaves
+                // no partial match but the one it may start.
+                if (c == kKey[matched_]) {
+                    if (++matched_ == kKey.size()) {
+                        matched_ = 0;
+                        state_ = State::Blanks;
+                    }
+                } else {
+                    matched_ = c == '/' ? 1 : 0;
+                }
+                return;
+            case State::Blanks:
+                if (isBlank(c))
+                    return;
+                string_.clear();
+                tooLong_ = false;
+                if (c == '(') {
+                    depth_ = 1;
+                    state_ = State::Literal;
+                } else if (c == '<') {
+                    high_ = -1;
+                    state_ = State::Hexadecimal;
+                } else {
+                    search(c);
+                }
+                return;
+            case State::Literal:
+                if (c == '\\') {
+                    state_ = State::Escape;
+                    return;
+                }
+                if (c == '(') {
+                    ++depth_;
+                } else if (c == ')' && --depth_ == 0) {
+                    finishString();
+                    return;
+                }
+                append(c);
+                return;
+            case State::Escape: {
+                state_ = State::Literal;
+                static constexpr std::string_view kFrom = "nrtbf";
+                static constexpr std::string_view kTo = "\n\r\t\b\f";
+                if (const auto at = kFrom.find(c); at != std::string_view::npos) {
+                    append(kTo[at]);
+                } else if (c >= '0' && c <= '7') {
+                    octal_ = c - '0';
+                    octalDigits_ = 1;
+                    state_ = State::Octal;
+                } else if (c == '\r') {
+                    // A line continuation: the escaped end of line stands for nothing.
+                    state_ = State::LineEnd;
+                } else if (c != '\n') {
+                    append(c);
+                }
+                return;
+            }
+            case State::Octal:
+                if (c >= '0' && c <= '7' && octalDigits_ < 3) {
+                    octal_ = octal_ * 8 + (c - '0');
+                    ++octalDigits_;
+                    return;
+                }
+                append(static_cast<char>(octal_ & 0xFF));
+                state_ = State::Literal;
+                step(c);
+                return;
+            case State::LineEnd:
+                state_ = State::Literal;
+                if (c != '\n')
+                    step(c);
+                return;
+            case State::Hexadecimal: {
+                if (c == '>') {
+                    if (high_ >= 0)
+                        append(static_cast<char>(high_ * 16));
+                    finishString();
+                    return;
+                }
+                if (isBlank(c))
+                    return;
+                const int value = hexadecimalValue(c);
+                if (value < 0) {
+                    // Not a string ("<<" starts a dictionary): c may start the key.
+                    search(c);
+                } else if (high_ < 0) {
+                    high_ = value;
+                } else {
+                    append(static_cast<char>(high_ * 16 + value));
+                    high_ = -1;
+                }
+                return;
+            }
+        }
+    }
+
+    // Searches for the key again from c on.
+    void search(char c) {
+        state_ = State::Key;
+        matched_ = 0;
+        step(c);
+    }
+
+    static int hexadecimalValue(char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    void append(char c) {
+        if (string_.size() < kLongestString)
+            string_ += c;
+        else
+            tooLong_ = true;
+    }
+
+    void finishString() {
+        state_ = State::Key;
+        matched_ = 0;
+        if (tooLong_)
+            return;
+        const std::string text = withoutUtf16(string_);
         if (!text.starts_with(kPdfSettingsMarker))
-            continue;
+            return;
         if (auto metadata =
                 unpackedMetadata(std::string_view(text).substr(kPdfSettingsMarker.size())))
-            last = std::move(metadata);
+            last_ = std::move(metadata);
     }
-    return last;
+
+    State state_ = State::Key;
+    std::size_t matched_ = 0;
+    std::size_t depth_ = 0;
+    int octal_ = 0;
+    int octalDigits_ = 0;
+    int high_ = -1;
+    std::string string_;
+    bool tooLong_ = false;
+    std::optional<Metadata> last_;
+};
+
+// Finds the first element that starts with kSvgSettingsElement in a file read a piece at
+// a time, and keeps its text up to the first '>' outside a quoted attribute value.
+class SvgSettingsScanner {
+  public:
+    // Returns whether the element is complete, or the search has given up.
+    bool feed(std::string_view piece) {
+        std::size_t i = 0;
+        while (i < piece.size() && !done_) {
+            if (matched_ == 0) {
+                // Most of a file is only searched for the name's first byte.
+                i = piece.find('<', i);
+                if (i == std::string_view::npos)
+                    break;
+            }
+            step(piece[i++]);
+        }
+        return done_;
+    }
+
+    // The element's attributes, once feed() says it is done or the whole file is fed.
+    std::optional<Metadata> settings() const {
+        if (!done_ || element_.size() > kLongestElement)
+            return std::nullopt;
+        return svgAttributes(element_);
+    }
+
+  private:
+    // The element the writer writes is far shorter; a longer one is not the writer's.
+    static constexpr std::size_t kLongestElement = std::size_t{4} << 20;
+
+    void step(char c) {
+        if (matched_ < kSvgSettingsElement.size()) {
+            // '<' starts the name and occurs in it only there.
+            if (c == kSvgSettingsElement[matched_])
+                ++matched_;
+            else
+                matched_ = c == '<' ? 1 : 0;
+            return;
+        }
+        if (element_.size() > kLongestElement) {
+            done_ = true;
+            return;
+        }
+        element_ += c;
+        if (quote_ != 0) {
+            if (c == quote_)
+                quote_ = 0;
+        } else if ((c == '"' || c == '\'') && element_.size() >= 2 &&
+                   element_[element_.size() - 2] == '=') {
+            quote_ = c;
+        } else if (c == '>') {
+            done_ = true;
+        }
+    }
+
+    std::size_t matched_ = 0;
+    std::string element_;
+    char quote_ = 0;
+    bool done_ = false;
+};
+
+// Feeds `scanner` the head already read and then the rest of the input, until it says it
+// is done. Returns why reading stopped short, if it did.
+template <typename Scanner>
+std::optional<std::string> scan(Input& input, std::string_view head, Scanner& scanner) {
+    if (scanner.feed(head))
+        return std::nullopt;
+    std::string piece(kPieceSize, '\0');
+    while (const std::size_t got = input.read(piece.data(), piece.size())) {
+        if (scanner.feed(std::string_view(piece.data(), got)))
+            return std::nullopt;
+    }
+    return input.failure();
 }
 
 }  // namespace
 
 FileMetadata readFileMetadata(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return unreadable(std::strerror(errno));
-    MappedFile mapped;
-    const auto failure = mapped.open(fd);
-    ::close(fd);
-    if (failure)
+    Input input;
+    if (auto failure = input.open(path))
         return unreadable(*failure);
-    const std::string_view bytes = mapped.bytes();
+    // Enough of the file to tell its kind, a pipe giving it in short pieces maybe.
+    static constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+    std::string head(kPieceSize, '\0');
+    std::size_t size = 0;
+    while (size < kPngSignature.size()) {
+        const std::size_t got = input.read(head.data() + size, head.size() - size);
+        if (got == 0)
+            break;
+        size += got;
+    }
+    if (input.failure())
+        return unreadable(*input.failure());
+    head.resize(size);
 
-    if (bytes.starts_with("\x89PNG\r\n\x1a\n"))
-        return readPng(path);
-    if (bytes.starts_with("%PDF-")) {
-        auto metadata = pdfSettings(bytes);
+    if (head.starts_with(kPngSignature))
+        return readPng(input, head);
+    if (head.starts_with("%PDF-")) {
+        // The settings come last, so a file larger than is read is refused unread.
+        if (input.regularSize() > kMetadataReadLimit)
+            return unreadable(Input::tooLarge());
+        PdfKeywordsScanner scanner;
+        if (auto failure = scan(input, head, scanner))
+            return unreadable(*failure);
+        auto metadata = scanner.settings();
         return metadata ? found(Format::Pdf, std::move(*metadata)) : FileMetadata{};
     }
-    const std::size_t at = bytes.find(kSvgSettingsElement);
-    if (at == std::string_view::npos)
-        return {};
-    auto metadata = svgAttributes(bytes.substr(at + kSvgSettingsElement.size()));
+    SvgSettingsScanner scanner;
+    if (auto failure = scan(input, head, scanner))
+        return unreadable(*failure);
+    auto metadata = scanner.settings();
     return metadata ? found(Format::Svg, std::move(*metadata)) : FileMetadata{};
 }
 

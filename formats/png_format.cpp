@@ -89,8 +89,7 @@ bool encode(png_structp png, png_infop info, const RowSource& maze, const PngSty
     const auto width = static_cast<png_uint_32>(maze.columns() * cellSize);
     const auto height = static_cast<png_uint_32>(maze.rows() * cellSize);
     const int bits = style.drawsPath ? 2 : 1;
-    // libpng refuses sides over a million pixels unless told the user allows more.
-    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_set_user_limits(png, kPngMaxSide, kPngMaxSide);
     png_set_IHDR(png, info, width, height, bits, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     const auto colour = [](maze::Rgb rgb) { return png_color{rgb.red, rgb.green, rgb.blue}; };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,10 @@
 #include "maze/colours.h"
 
 namespace formats {
+
+// The longest side, in pixels, of a PNG the writer writes and the reader takes: PNG's own
+// limit, 2^31 - 1. libpng refuses sides over a million pixels unless told otherwise.
+inline constexpr std::uint32_t kPngMaxSide = 0x7fffffff;
 
 struct PngStyle {
     // Pixels a cell, along each side.
@@ -23,7 +28,7 @@ struct PngStyle {
 // rows. `metadata` goes into text chunks, one an entry, before the image data.
 //
 // The picture is encoded a pixel row at a time as the maze's rows are read, so memory
-// stays a few rows of pixels at any size. Sides up to 2^31 - 1 pixels are written.
+// stays a few rows of pixels at any size. Sides up to kPngMaxSide pixels are written.
 // Preconditions: 1 <= cellSize, and columns() * cellSize < 2^31.
 // Returns the sink's reason when a write fails, or the encoder's when it fails.
 std::optional<std::string> writePng(const RowSource& maze, const PngStyle& style,

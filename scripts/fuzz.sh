@@ -21,7 +21,9 @@ if [[ -z $build ]]; then
 fi
 build=$(cd "$build" && pwd)
 
-export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
+# AddressSanitizer keeps freed memory aside, 256 MiB by default, which would count against
+# the memory limits of the readers' targets: their own memory is what is limited there.
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:quarantine_size_mb=16
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 shopt -s nullglob
 fuzzers=("$build"/bin/*_fuzzer)

@@ -2,9 +2,13 @@
 // options beside it win; a file without settings is refused.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "readers.h"
@@ -223,6 +227,19 @@ QByteArray pngWithout(const char* missingKey) {
     return bytes;
 }
 
+// A mazegen PNG whose seed was changed after it was written: its chunk's CRC fails.
+QByteArray pngWithABadCrc() {
+    QByteArray bytes = pngWithout("");
+    const qsizetype at = bytes.indexOf("tEXtseed");
+    bytes[at + 9] = '4';
+    return bytes;
+}
+
+// 50 bytes: a PNG's header, then a text chunk that claims 2^31 - 1 bytes.
+QByteArray pngOfAHugeText() {
+    return plainPng().left(33) + QByteArray("\x7f\xff\xff\xfftEXtSoftware\0mazegen", 24);
+}
+
 const QByteArray kSvgHead =
     "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><metadata>\n"
     "<mazegen:settings xmlns:mazegen=\"urn:x-mazegen:settings\" Software=\"mazegen-cli%200.1\" "
@@ -236,6 +253,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"Text", "#####\n#...#\n#####\n", {}, "<file> holds no mazegen settings"},
         RefusedFile{"Empty", "", {}, "<file> holds no mazegen settings"},
         RefusedFile{"PngOfAnotherProgram", plainPng(), {}, "<file> holds no mazegen settings"},
+        RefusedFile{"PngWithABadCrc",
+                    pngWithABadCrc(),
+                    {},
+                    "<file> is a damaged PNG file: tEXt: CRC error"},
+        RefusedFile{"PngOfAHugeText",
+                    pngOfAHugeText(),
+                    {},
+                    "<file> is a damaged PNG file: tEXt: chunk data is too large"},
         RefusedFile{"PngWithoutSeed", pngWithout("seed"), {}, "<file> holds no mazegen settings"},
         RefusedFile{
             "PngOfAnotherSoftware", pngWithout("Software"), {}, "<file> holds no mazegen settings"},
@@ -299,6 +324,90 @@ TEST(LikePdf, ReadsTheKeywordsInAnyPdfStringForm) {
         const ToolRun run = runTool({"--like", path, "-f", "text"});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, expected);
+    }
+}
+
+// PNGs wider than libpng's default limit of a million pixels, as the tool writes them,
+// are read back.
+TEST(LikePng, ReadsTheWidestPictures) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString png = folder.filePath("wide.png");
+    const QStringList settings = {"--length", "15626", "--width", "3", "--seed", "4"};
+    const ToolRun made = runTool(QStringList(settings) << "--cell-size"
+                                                       << "64"
+                                                       << "-o" << png);
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const ToolRun run = runTool({"--like", png, "-f", "text"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, joinedRows(textRows(settings)));
+}
+
+// "cat maze.png | mazegen-cli --like /dev/stdin": the pipe is read to its end.
+TEST(LikeSpecialFiles, ReadsStandardInputFromAPipe) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString png = folder.filePath("maze.png");
+    const QStringList settings = {"--length", "21", "--width", "13", "--seed", "77"};
+    ASSERT_EQ(runTool(QStringList(settings) << "-o" << png).exitCode, 0);
+
+    QProcess process;
+    process.start(MAZEGEN_CLI_PATH, {"--like", "/dev/stdin", "-f", "text"});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write(fileBytes(png));
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+    EXPECT_EQ(process.readAllStandardOutput(), joinedRows(textRows(settings)));
+}
+
+// A FIFO nobody writes to (one unpacked from an archive) ends at once; devices are not
+// read at all.
+TEST(LikeSpecialFiles, EndsAtOnceOrRefuses) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString fifo = folder.filePath("maze.png");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        QString path;
+        std::string err;
+    } cases[] = {
+        {fifo, "mazegen-cli: --like: '" + fifo.toStdString() + "' holds no mazegen settings\n"},
+        {"/dev/zero",
+         "mazegen-cli: --like: cannot read '/dev/zero': it is a character device, not a file or "
+         "a pipe\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const ToolRun run = runTool({"--like", c.path, "-f", "text"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.toStdString(), c.err);
+    }
+}
+
+// A file cut short while it is read reads as the shorter file; the tool does not die of
+// SIGBUS as it did when it mapped the file into memory.
+TEST(LikeSpecialFiles, TakesAFileCutShortWhileItIsRead) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("shrinking.pdf");
+    writeOldFile(path, "%PDF-1.4\n");
+    const QByteArray name = path.toLocal8Bit();
+    constexpr off_t kFull = off_t{128} << 20;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ASSERT_EQ(::truncate(name.constData(), kFull), 0);
+        QProcess process;
+        process.start(MAZEGEN_CLI_PATH, {"--like", path, "-f", "text"});
+        ASSERT_TRUE(process.waitForStarted());
+        // Cut and grown again and again, sparse each time, until the tool is done.
+        for (int cut = 0; !process.waitForFinished(1); ++cut)
+            ASSERT_EQ(::truncate(name.constData(), cut % 2 == 0 ? 9 : kFull), 0);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 2);
+        EXPECT_EQ(process.readAllStandardError().toStdString(),
+                  "mazegen-cli: --like: '" + path.toStdString() + "' holds no mazegen settings\n");
     }
 }
 

@@ -1,0 +1,324 @@
+// readFileMetadata on files from anyone: crafted PNGs and PDFs that once cost gigabytes
+// or quadratic time, files larger than is read, pipes, FIFOs and devices, and the
+// writer's own widest PNG.
+#include "formats/metadata_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "formats/png_format.h"
+
+namespace formats {
+namespace {
+
+using Outcome = FileMetadata::Outcome;
+
+std::string bigEndian(std::uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+// A PNG chunk: its length (`declaredLength`, or the data's), type, data and CRC (spoilt
+// when `goodCrc` is false).
+std::string chunk(std::string_view type, std::string_view data, bool goodCrc = true,
+                  std::uint32_t declaredLength = UINT32_MAX) {
+    const std::string typed = std::string(type) + std::string(data);
+    auto crc = static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())));
+    if (!goodCrc)
+        crc ^= 1;
+    const std::uint32_t length =
+        declaredLength == UINT32_MAX ? static_cast<std::uint32_t>(data.size()) : declaredLength;
+    return bigEndian(length) + typed + bigEndian(crc);
+}
+
+const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+
+// The signature and the header of an 8-bit grey picture of width x 1 pixels.
+std::string pngStart(std::uint32_t width = 1) {
+    return kPngSignature +
+           chunk("IHDR", bigEndian(width) + bigEndian(1) + std::string("\x08\x00\x00\x00\x00", 5));
+}
+
+std::string text(std::string_view key, std::string_view value) {
+    return std::string(key) + '\0' + std::string(value);
+}
+
+const std::string kPngEnd = chunk("IDAT", "") + chunk("IEND", "");
+
+// One file, made in a fresh folder that is removed after the test.
+class ReaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/formats-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        folder_ = name;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string write(const std::string& bytes, std::string_view name = "given") {
+        const std::string path = folder_ + "/" + std::string(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // `bytes`, then nothing up to `size` bytes: a sparse file that takes no room.
+    std::string writeSparse(const std::string& bytes, std::uint64_t size) {
+        const std::string path = write(bytes);
+        EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+        return path;
+    }
+
+    std::string folder_;
+};
+
+struct CraftedFile {
+    std::string name;
+    std::string bytes;
+    Outcome outcome;
+    // For Damaged and Unreadable.
+    std::string failure;
+    Metadata metadata;
+};
+
+void PrintTo(const CraftedFile& file, std::ostream* os) {
+    *os << file.name;
+}
+
+class CraftedFileTest : public ReaderTest, public ::testing::WithParamInterface<CraftedFile> {};
+
+TEST_P(CraftedFileTest, ReadsAsExpected) {
+    const CraftedFile& c = GetParam();
+    const FileMetadata read = readFileMetadata(write(c.bytes));
+    EXPECT_EQ(read.outcome, c.outcome);
+    EXPECT_EQ(read.failure, c.failure);
+    EXPECT_EQ(read.metadata, c.metadata);
+}
+
+// "%PDF-1.3" and then "/Keywords (" again and again to `size` bytes: each string opens
+// within the one before and none ends, which once made every one of them a search to the
+// end of the file.
+std::string openKeywords(std::size_t size) {
+    std::string pdf = "%PDF-1.3\n";
+    while (pdf.size() < size)
+        pdf += "/Keywords (";
+    return pdf;
+}
+
+std::string manyTexts(int count) {
+    std::string png = pngStart();
+    for (int i = 0; i < count; ++i)
+        png += chunk("tEXt", text("key", std::to_string(i)));
+    return png + kPngEnd;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CraftedFileTest,
+    ::testing::Values(
+        // 50 bytes whose text chunk claims 2^31 - 1 bytes: refused before any of it is
+        // allocated or read.
+        CraftedFile{"PngTextClaiming2GiB",
+                    pngStart() + bigEndian(0x7fffffff) + "tEXtSoftware",
+                    Outcome::Damaged,
+                    "tEXt: chunk data is too large",
+                    {}},
+        CraftedFile{"PngTextWithABadCrc",
+                    pngStart() + chunk("tEXt", text("Software", "mazegen-cli"), false) + kPngEnd,
+                    Outcome::Damaged,
+                    "tEXt: CRC error",
+                    {}},
+        CraftedFile{"PngEndingBeforeItsImage",
+                    pngStart() + chunk("tEXt", text("Software", "mazegen-cli")),
+                    Outcome::Damaged,
+                    "the file ends before its image data",
+                    {}},
+        CraftedFile{"PngOfMoreTextsThanAWriterWrites",
+                    manyTexts(65),
+                    Outcome::Damaged,
+                    "tEXt: no space in chunk cache",
+                    {}},
+        CraftedFile{"PngOf64Texts", manyTexts(64), Outcome::Found, "",
+                    [] {
+                        Metadata metadata;
+                        for (int i = 0; i < 64; ++i)
+                            metadata.emplace_back("key", std::to_string(i));
+                        return metadata;
+                    }()},
+        // Chunks other than text ones are skipped unread, whatever they hold; a CRC error
+        // in any chunk is damage.
+        CraftedFile{"PngWithABadCrcInAnotherChunk",
+                    pngStart() + chunk("iCCP", "profile", false) + kPngEnd,
+                    Outcome::Damaged,
+                    "iCCP: CRC error",
+                    {}},
+        CraftedFile{"PngWithOtherChunks",
+                    pngStart() + chunk("tEXt", text("seed", "3")) + chunk("iCCP", "no profile") +
+                        chunk("zzZz", "private") +
+                        chunk(
+                            "zTXt", text("mode", "") + std::string(1, '\0') +
+                                        [] {
+                                            std::string packed(64, '\0');
+                                            uLongf size = packed.size();
+                                            ::compress(reinterpret_cast<Bytef*>(packed.data()),
+                                                       &size,
+                                                       reinterpret_cast<const Bytef*>("random"), 6);
+                                            packed.resize(size);
+                                            return packed;
+                                        }()) +
+                        kPngEnd,
+                    Outcome::Found,
+                    "",
+                    {{"seed", "3"}, {"mode", "random"}}},
+        // Wider than libpng takes by default, as the writer writes for
+        // --length 15626 --cell-size 64.
+        CraftedFile{"PngOfAMillionAndMorePixels",
+                    pngStart(1'000'064) + chunk("tEXt", text("length", "15626")) + kPngEnd,
+                    Outcome::Found,
+                    "",
+                    {{"length", "15626"}}},
+        CraftedFile{"PngWiderThanPngAllows",
+                    pngStart(kPngMaxSide + 1u) + chunk("tEXt", text("length", "1")) + kPngEnd,
+                    Outcome::Damaged,
+                    "PNG unsigned integer out of range",
+                    {}},
+        CraftedFile{"PdfOfStringsThatNeverEnd", openKeywords(1 << 20), Outcome::None, "", {}},
+        CraftedFile{"PdfOfSettingsThenStringsThatNeverEnd",
+                    "%PDF-1.3\n/Keywords (mazegen-settings seed=3 mode=l%61st)\n" +
+                        openKeywords(1 << 20).substr(9),
+                    Outcome::Found,
+                    "",
+                    {{"seed", "3"}, {"mode", "last"}}},
+        // The last settings count; strings in other forms or broken off are passed over.
+        CraftedFile{"PdfOfSeveralStrings",
+                    "%PDF-1.4\n/Keywords (mazegen-settings seed=1)/Keywords<<>>"
+                    "/Keywords <6d617a6567656e2d73657474696e677320736565643d32> /Keywords(x)"
+                    "/Keywords <zz/Keywords (mazegen-settings seed=\\063\\\r\n)",
+                    Outcome::Found,
+                    "",
+                    {{"seed", "3"}}},
+        CraftedFile{"SvgSettingsAcrossQuotedBrackets",
+                    "<svg><metadata><mazegen:settings seed=\"3\" mode='a>b' /></metadata></svg>",
+                    Outcome::Found,
+                    "",
+                    {{"seed", "3"}, {"mode", "a>b"}}}),
+    [](const ::testing::TestParamInfo<CraftedFile>& param) { return param.param.name; });
+
+const std::string kTooLarge = "it is larger than 256 MiB, the most read for settings";
+
+// A PDF's settings come last: one larger than is read is refused, unread.
+TEST_F(ReaderTest, RefusesAPdfLargerThanIsRead) {
+    const FileMetadata read = readFileMetadata(writeSparse("%PDF-1.4\n", std::uint64_t{20} << 30));
+    EXPECT_EQ(read.outcome, Outcome::Unreadable);
+    EXPECT_EQ(read.failure, kTooLarge);
+}
+
+// Any other file is read up to the limit, and no further.
+TEST_F(ReaderTest, StopsReadingAtTheLimit) {
+    FileMetadata read = readFileMetadata(writeSparse("plain text", kMetadataReadLimit + 1));
+    EXPECT_EQ(read.outcome, Outcome::Unreadable);
+    EXPECT_EQ(read.failure, kTooLarge);
+
+    // Exactly the limit is read whole.
+    read = readFileMetadata(writeSparse("plain text", kMetadataReadLimit));
+    EXPECT_EQ(read.outcome, Outcome::None);
+    EXPECT_EQ(read.failure, "");
+
+    // An SVG's settings are found near its start, however large the file.
+    read = readFileMetadata(
+        writeSparse("<svg><mazegen:settings seed=\"9\"/>", std::uint64_t{20} << 30));
+    EXPECT_EQ(read.outcome, Outcome::Found);
+    EXPECT_EQ(read.metadata, (Metadata{{"seed", "9"}}));
+}
+
+// A PNG the writer writes with sides over a million pixels reads back.
+TEST_F(ReaderTest, ReadsTheWidestPngsTheWriterWrites) {
+    class Passages : public RowSource {
+      public:
+        std::uint32_t columns() const override { return 15626; }
+        std::uint32_t rows() const override { return 3; }
+        void readRow(std::uint32_t, char* cells) const override {
+            std::fill(cells, cells + columns(), kPassageCell);
+        }
+    };
+    class StringSink : public ByteSink {
+      public:
+        std::optional<std::string> write(std::string_view bytes) override {
+            written += bytes;
+            return std::nullopt;
+        }
+        std::string written;
+    };
+    StringSink sink;
+    PngStyle style;
+    style.cellSize = 64;
+    const Metadata metadata = {{"Software", "mazegen-cli"}, {"length", "15626"}};
+    ASSERT_EQ(writePng(Passages(), style, metadata, sink), std::nullopt);
+    const FileMetadata read = readFileMetadata(write(sink.written));
+    EXPECT_EQ(read.outcome, Outcome::Found) << read.failure;
+    EXPECT_EQ(read.metadata, metadata);
+}
+
+// A pipe is read to its end, as "cat maze.png | mazegen-cli --like /dev/stdin" reads.
+TEST_F(ReaderTest, ReadsAPipe) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    // More than a pipe holds, so that the reader must take it in pieces as it comes.
+    const std::string png = pngStart() + chunk("tEXt", text("padding", std::string(200000, 'x'))) +
+                            chunk("tEXt", text("seed", "12")) + kPngEnd;
+    std::thread writer([&] {
+        std::string_view rest = png;
+        while (!rest.empty()) {
+            const ssize_t written = ::write(ends[1], rest.data(), rest.size());
+            if (written <= 0)
+                break;
+            rest.remove_prefix(static_cast<std::size_t>(written));
+        }
+        ::close(ends[1]);
+    });
+    const FileMetadata read = readFileMetadata("/dev/fd/" + std::to_string(ends[0]));
+    writer.join();
+    ::close(ends[0]);
+    EXPECT_EQ(read.outcome, Outcome::Found) << read.failure;
+    EXPECT_EQ(read.metadata, (Metadata{{"padding", std::string(200000, 'x')}, {"seed", "12"}}));
+}
+
+// A FIFO nobody writes to reads as empty at once, instead of waiting for a writer.
+TEST_F(ReaderTest, ReadsAFifoWithoutAWriterAsEmpty) {
+    const std::string fifo = folder_ + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const FileMetadata read = readFileMetadata(fifo);
+    EXPECT_EQ(read.outcome, Outcome::None);
+    EXPECT_EQ(read.failure, "");
+}
+
+TEST_F(ReaderTest, RefusesWhatIsNoFileNorPipe) {
+    const struct {
+        std::string path;
+        std::string failure;
+    } cases[] = {
+        {"/dev/null", "it is a character device, not a file or a pipe"},
+        {"/dev/zero", "it is a character device, not a file or a pipe"},
+        {folder_, "Is a directory"},
+        {folder_ + "/missing", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const FileMetadata read = readFileMetadata(c.path);
+        EXPECT_EQ(read.outcome, Outcome::Unreadable);
+        EXPECT_EQ(read.failure, c.failure);
+    }
+}
+
+}  // namespace
+}  // namespace formats
