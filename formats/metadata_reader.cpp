@@ -18,6 +18,7 @@
 #include "formats/pdf_writer.h"
 #include "formats/png_format.h"
 #include "formats/svg_format.h"
+#include "maze/ascii.h"
 
 namespace formats {
 namespace {
@@ -420,7 +421,7 @@ class PdfKeywordsScanner {
                 }
                 if (isBlank(c))
                     return;
-                const int value = hexadecimalValue(c);
+                const int value = maze::hexDigitValue(c);
                 if (value < 0) {
                     // Not a string ("<<" starts a dictionary): c may start the key.
                     search(c);
@@ -440,16 +441,6 @@ class PdfKeywordsScanner {
         state_ = State::Key;
         matched_ = 0;
         step(c);
-    }
-
-    static int hexadecimalValue(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
     }
 
     void append(char c) {
