@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -79,7 +81,22 @@ std::vector<StatisticsField> statisticsFields(const MazeStatistics& s) {
     };
     if (s.solutionLength)
         fields.push_back({"solution_length", *s.solutionLength});
+    if (s.path) {
+        fields.push_back({"decision_points", s.path->decisionPoints});
+        fields.push_back({"max_distance_from_path", s.path->maxDistanceFromPath});
+        fields.push_back({"difficulty", s.path->difficulty});
+    }
     return fields;
+}
+
+std::uint32_t difficultyScore(std::uint64_t wrongBranchCells, std::uint64_t steps) {
+    const double wander = static_cast<double>(wrongBranchCells) / 2;
+    const double walk = wander + static_cast<double>(steps);
+    if (walk <= 0)
+        return 0;
+    const double waste = wander / walk;
+    const double effort = std::min(1.0, std::log2(1 + walk) / 20);
+    return static_cast<std::uint32_t>(std::lround(100 * std::sqrt(waste * effort)));
 }
 
 bool CellMarks::contains(std::uint32_t x, std::uint32_t y) const {
@@ -188,6 +205,8 @@ class TreeAnalyser {
         std::uint32_t ringSteps = 0;
         // Steps from the root to the target cell.
         std::uint32_t targetDepth = 0;
+        // kPath: the path from the root to the target, measured.
+        PathMeasures path;
     };
 
     // A cell of the way from the root to the walk's cell that has more than one child,
@@ -203,8 +222,20 @@ class TreeAnalyser {
         std::uint16_t ringX;
         std::uint16_t ringY;
         std::uint8_t children;
+        // Neighbours in the grid, and whether the cell is on the path to the target.
+        std::uint8_t degree;
+        bool onPath;
     };
     static_assert(sizeof(Fork) == 24);
+
+    // What the walk that measures the path keeps for each fork besides: where the walk
+    // stood when it went down into the child it walks now, and the cells of the
+    // children's subtrees walked so far that are wrong branches, were the fork on the
+    // path.
+    struct ForkBranches {
+        std::uint64_t enteredBefore;
+        std::uint64_t wrongCells;
+    };
 
     std::size_t index(std::uint32_t x, std::uint32_t y) const {
         return (std::size_t{y} + 1) * stride_ + x + 1;
@@ -235,11 +266,12 @@ class TreeAnalyser {
     Door doorOf(std::size_t ringCell) const;
 
     MazeStatistics scan() const;
+    void measureDeadEnds(MazeStatistics& statistics) const;
     bool hasRoomForDoors() const;
     Door cornersExit(std::size_t& cell) const;
-    void prepareWalk(bool withMarks, std::size_t forks);
+    void prepareWalk(bool withMarks, bool withBranches, std::size_t forks);
 
-    template <bool kRing, bool kParents>
+    template <bool kRing, bool kParents, bool kPath>
     Reach walk(std::size_t root, std::size_t target);
 
     const PassageGrid& grid_;
@@ -250,6 +282,7 @@ class TreeAnalyser {
     std::uint64_t passages_ = 0;
     ReservedArray<std::uint8_t> parents_;
     ReservedArray<Fork> forks_;
+    ReservedArray<ForkBranches> branches_;
     CellMarks marks_;
 };
 
@@ -331,6 +364,75 @@ MazeStatistics TreeAnalyser::scan() const {
     return s;
 }
 
+// Each dead end's corridor is followed cell by cell up to the first cell that is no
+// straight or turn. The corridors of two dead ends share no cell unless the maze is one
+// corridor, so this enters each passage cell at most twice.
+void TreeAnalyser::measureDeadEnds(MazeStatistics& s) const {
+    // Most dead ends are short: their lengths are counted in an array, the rare long
+    // ones in a map.
+    constexpr std::uint64_t kShort = 1024;
+    std::vector<std::uint64_t> shortCounts(kShort, 0);
+    std::map<std::uint64_t, std::uint64_t> longCounts;
+    auto around = [this](std::size_t i) {
+        unsigned open = 0;
+        for (unsigned d = 0; d < 4; ++d)
+            open |= static_cast<unsigned>(passage(i + step_[d])) << d;
+        return open;
+    };
+    const std::size_t wordsPerRow = stride_ / 64;
+    const std::uint64_t* bits = grid_.bits_.data();
+    for (std::uint32_t y = 0; y < rows_; ++y) {
+        const std::uint64_t* above = bits + std::size_t{y} * wordsPerRow;
+        const std::uint64_t* here = above + wordsPerRow;
+        const std::uint64_t* below = here + wordsPerRow;
+        std::uint64_t carried = 0;
+        for (std::size_t w = 0; w < wordsPerRow; ++w) {
+            const std::uint64_t c = here[w];
+            const std::uint64_t left = c << 1 | carried;
+            carried = c >> 63;
+            if (c == 0)
+                continue;
+            const std::uint64_t next = w + 1 < wordsPerRow ? here[w + 1] : 0;
+            const std::uint64_t right = c >> 1 | next << 63;
+            const std::uint64_t sides = left ^ right;
+            const std::uint64_t ends = above[w] ^ below[w];
+            std::uint64_t deadEnds =
+                c & ((sides & ~(above[w] | below[w])) | (ends & ~(left | right)));
+            for (; deadEnds != 0; deadEnds &= deadEnds - 1) {
+                std::size_t cell = (std::size_t{y} + 1) * stride_ + w * 64 +
+                                   static_cast<std::size_t>(std::countr_zero(deadEnds));
+                unsigned way = around(cell);
+                std::uint64_t length = 1;
+                for (;;) {
+                    const auto d = static_cast<unsigned>(std::countr_zero(way));
+                    cell += step_[d];
+                    const unsigned open = around(cell);
+                    const int neighbours = std::popcount(open);
+                    if (neighbours == 1) {
+                        length = s.passages;  // the other end of a maze that is one corridor
+                        break;
+                    }
+                    if (neighbours >= 3)
+                        break;
+                    ++length;
+                    way = open & ~(1u << (3 - d));
+                }
+                if (length < kShort)
+                    ++shortCounts[length];
+                else
+                    ++longCounts[length];
+            }
+        }
+    }
+    s.deadEndLengths.clear();
+    for (std::uint64_t length = 0; length < kShort; ++length) {
+        if (shortCounts[length] != 0)
+            s.deadEndLengths.push_back({length, shortCounts[length]});
+    }
+    for (const auto& [length, count] : longCounts)
+        s.deadEndLengths.push_back({length, count});
+}
+
 bool TreeAnalyser::hasRoomForDoors() const {
     if (columns_ < 3 || rows_ < 3)
         return false;
@@ -398,8 +500,11 @@ Door TreeAnalyser::doorOf(std::size_t ringCell) const {
     return {x, rows_ - 1};
 }
 
-void TreeAnalyser::prepareWalk(bool withMarks, std::size_t forks) {
-    forks_.reset(forks, forks);
+void TreeAnalyser::prepareWalk(bool withMarks, bool withBranches, std::size_t forks) {
+    if (forks_.size() < forks)
+        forks_.reset(forks, forks);
+    if (withBranches)
+        branches_.reset(forks, forks);
     if (withMarks) {
         // The parent directions are what the solution is marked by.
         const std::size_t cells = (std::size_t{rows_} + 2) * stride_;
@@ -426,9 +531,18 @@ void TreeAnalyser::prepareWalk(bool withMarks, std::size_t forks) {
 // kParents: each cell entered gets the direction back to its parent, for the walks up
 // to the start that mark a path. `target`: a cell whose depth is wanted, or kNoCell.
 //
+// kPath: the root and the target are the cells inside the doors, and the walk measures
+// the path between them (Reach::path). When the walk enters the target, the forks on
+// the stack are the path's cells that are not straights or turns, so that is when
+// they are marked. Every subtree that hangs off a path cell is a wrong branch; its
+// size is the cells the walk entered while in it, its depth below the path its deepest
+// cell's less the fork's. The subtrees walked before the target was found are summed
+// in ForkBranches; those after are counted as the walk comes back up to a marked fork
+// from anywhere but the path.
+//
 // Throws std::invalid_argument when the walk enters more cells than there are
 // passages, which only a loop makes it do.
-template <bool kRing, bool kParents>
+template <bool kRing, bool kParents, bool kPath>
 TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
     // Everything the loop reads lives in locals: a store through the byte-wide parent
     // array may alias any memory, which would make the compiler load every member again
@@ -454,9 +568,25 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
         return (std::size_t{cy} + 1) * stride + cx + 1;
     };
     Fork* const forks = forks_.data();
+    ForkBranches* const branches = kPath ? branches_.data() : nullptr;
     const std::uint64_t limit = passages_;
 
     Reach reach;
+    PathMeasures& path = reach.path;
+    // A wrong branch of `cells` cells whose deepest cell is `below` steps under the path.
+    auto wrongBranch = [&path](std::uint64_t cells, std::uint64_t below) {
+        path.maxDistanceFromPath = std::max(path.maxDistanceFromPath, below);
+        if (below > kSolverLookahead)
+            path.wrongBranchCells += cells;
+    };
+    // A fork on the path, of `degree` neighbours once the doors are cut.
+    auto onPath = [&](Fork& fork, ForkBranches& done, unsigned degree) {
+        fork.onPath = true;
+        wrongBranch(0, fork.deepest - fork.depth);
+        path.wrongBranchCells += done.wrongCells;
+        if (degree >= 3)
+            ++path.decisionPoints;
+    };
     std::int64_t bestPair = -1;
     std::uint64_t entered = 1;
     {
@@ -467,7 +597,12 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
         const bool ring = kRing && inRing(x, y);
         const auto x16 = static_cast<std::uint16_t>(x);
         const auto y16 = static_cast<std::uint16_t>(y);
-        forks[0] = {0, 0, ring ? 0 : kNoDepth, x16, y16, x16, y16, children};
+        forks[0] = {0,    0,        ring ? 0 : kNoDepth,
+                    x16,  y16,      x16,
+                    y16,  children, static_cast<std::uint8_t>(std::popcount(unsigned{children})),
+                    false};
+        if constexpr (kPath)
+            branches[0].wrongCells = 0;
         if (children == 0) {
             reach.cells = entered;
             return reach;
@@ -477,6 +612,8 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
     for (;;) {
         // Down from the last fork into its next child, and on along the corridor.
         Fork& from = forks[forkCount - 1];
+        if constexpr (kPath)
+            branches[forkCount - 1].enteredBefore = entered;
         auto d = static_cast<unsigned>(std::countr_zero(unsigned{from.children}));
         from.children = static_cast<std::uint8_t>(from.children & (from.children - 1));
         std::size_t i = cellAt(from.x, from.y) + step[d];
@@ -493,11 +630,17 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
                 byte = static_cast<std::uint8_t>((byte & ~(3u << (i % 4 * 2))) |
                                                  (3 - d) << (i % 4 * 2));
             }
-            if (i == target)
+            if (i == target) {
                 reach.targetDepth = depth;
+                if constexpr (kPath) {
+                    // The root has its door besides.
+                    for (std::size_t f = 0; f < forkCount; ++f)
+                        onPath(forks[f], branches[f], forks[f].degree + (f == 0 ? 1u : 0u));
+                }
+            }
             children = openAround(i) & ~(1u << (3 - d));
             ring = kRing && inRing(x, y);
-            if (ring || (children & (children - 1)) != 0 || children == 0)
+            if (ring || (children & (children - 1)) != 0 || children == 0 || (kPath && i == target))
                 break;
             d = static_cast<unsigned>(std::countr_zero(children));
             i += step[d];
@@ -507,15 +650,26 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
         }
         const auto x16 = static_cast<std::uint16_t>(x);
         const auto y16 = static_cast<std::uint16_t>(y);
+        const bool isTarget = kPath && i == target;
         if (children != 0) {
-            forks[forkCount++] = {depth,
-                                  depth,
-                                  ring ? depth : kNoDepth,
-                                  x16,
-                                  y16,
-                                  x16,
-                                  y16,
-                                  static_cast<std::uint8_t>(children)};
+            const auto degree = static_cast<std::uint8_t>(std::popcount(children) + 1);
+            forks[forkCount] = {depth,
+                                depth,
+                                ring ? depth : kNoDepth,
+                                x16,
+                                y16,
+                                x16,
+                                y16,
+                                static_cast<std::uint8_t>(children),
+                                degree,
+                                false};
+            if constexpr (kPath) {
+                branches[forkCount].wrongCells = 0;
+                // The target has its door besides.
+                if (isTarget)
+                    onPath(forks[forkCount], branches[forkCount], degree + 1u);
+            }
+            ++forkCount;
             continue;
         }
 
@@ -525,8 +679,20 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
         std::uint32_t deepestRing = ring ? depth : kNoDepth;
         std::uint16_t ringX = x16;
         std::uint16_t ringY = y16;
+        bool fromPath = isTarget;  // whether the subtree handed up holds the path
         for (;;) {
             Fork& fork = forks[forkCount - 1];
+            if constexpr (kPath) {
+                if (!fromPath) {
+                    ForkBranches& done = branches[forkCount - 1];
+                    const std::uint64_t cells = entered - done.enteredBefore;
+                    const std::uint64_t below = deepest - fork.depth;
+                    if (fork.onPath)
+                        wrongBranch(cells, below);
+                    else if (below > kSolverLookahead)
+                        done.wrongCells += cells;
+                }
+            }
             reach.longestPath =
                 std::max(reach.longestPath, fork.deepest + deepest - 2 * fork.depth);
             fork.deepest = std::max(fork.deepest, deepest);
@@ -551,6 +717,7 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
             }
             if (fork.children != 0)
                 break;
+            fromPath = fork.onPath;
             deepest = fork.deepest;
             deepestRing = fork.deepestRing;
             ringX = fork.ringX;
@@ -586,13 +753,23 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
         // Forks are cells of three or four neighbours, the ring cells, and the root.
         const std::size_t forks =
             statistics.junctions + statistics.crossroads + 2 * (std::size_t{columns_} + rows_) + 1;
-        prepareWalk(wantSolution, forks);
+        // The path is measured on the first walk where it starts at its root (corners),
+        // on a second one from one door to the other once the first has found them
+        // (longest).
+        const bool measurePath = wantStatistics && openings != Openings::None;
+        prepareWalk(wantSolution, measurePath, forks);
         const std::size_t target = openings == Openings::Corners ? second : kNoCell;
-        const Reach reach = openings == Openings::Longest
-                                ? (wantSolution ? walk<true, true>(start, target)
-                                                : walk<true, false>(start, target))
-                                : (wantSolution ? walk<false, true>(start, target)
-                                                : walk<false, false>(start, target));
+        Reach reach;
+        if (openings == Openings::Longest) {
+            reach = wantSolution ? walk<true, true, false>(start, target)
+                                 : walk<true, false, false>(start, target);
+        } else if (measurePath) {
+            reach = wantSolution ? walk<false, true, true>(start, target)
+                                 : walk<false, false, true>(start, target);
+        } else {
+            reach = wantSolution ? walk<false, true, false>(start, target)
+                                 : walk<false, false, false>(start, target);
+        }
         if (reach.cells != passages_)
             throw std::invalid_argument("the passages of the maze are not all joined to (1, 1)");
         statistics.longestPath = std::uint64_t{reach.longestPath} + 1;
@@ -602,6 +779,10 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
             between = reach.ringSteps;
             analysis.entrance = doorOf(first);
             analysis.exit = doorOf(second);
+            if (measurePath) {
+                const Reach doorToDoor = walk<false, false, true>(first, second);
+                reach.path = doorToDoor.path;
+            }
         }
         if (openings == Openings::Corners) {
             // The first door's cell is the start, the root of the walk.
@@ -627,10 +808,24 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
                 unmark(above);
             }
         }
+        if (measurePath) {
+            PathMeasures measures = reach.path;
+            measures.entrance = *analysis.entrance;
+            measures.exit = *analysis.exit;
+            measures.difficulty = difficultyScore(measures.wrongBranchCells, between + 2);
+            statistics.path = measures;
+        }
     }
 
     if (openings != Openings::None && wantStatistics)
         statistics.solutionLength = between + 3u;
+    if (wantStatistics) {
+        const std::uint64_t ends = statistics.isolated + statistics.deadEnds +
+                                   statistics.junctions + statistics.crossroads;
+        statistics.corridors = ends > 0 ? ends - 1 : 0;
+        if (statistics.passages > 0)
+            measureDeadEnds(statistics);
+    }
     if (wantSolution) {
         mark(index(analysis.entrance->x, analysis.entrance->y));
         mark(index(analysis.exit->x, analysis.exit->y));
