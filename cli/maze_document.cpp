@@ -10,18 +10,30 @@
 namespace cli {
 namespace {
 
-// One maze's statistics, one line of JSON: the counts and the seed, then how to make it
-// again, each key as the option's name with '_' for '-'.
+// One maze's statistics, one line of JSON: the counts, the dead ends by length, the
+// corridors' mean length, with doors the path's share of the passages and the doors, the
+// seed, then how to make it again, each key as the option's name with '_' for '-'.
 std::string statisticsLine(const maze::MazeStatistics& statistics, const ToolOptions& options,
                            formats::Format format, std::uint32_t seed) {
-    std::vector<std::pair<std::string_view, std::uint64_t>> numbers;
+    std::vector<formats::JsonMember> members;
     for (const maze::StatisticsField& field : maze::statisticsFields(statistics))
-        numbers.emplace_back(field.name, field.value);
-    numbers.emplace_back("seed", seed);
+        members.push_back({field.name, formats::jsonNumber(field.value)});
+    members.push_back({"dead_end_lengths", formats::jsonCounts(statistics.deadEndLengths)});
+    const std::uint64_t steps = statistics.passages > 0 ? statistics.passages - 1 : 0;
+    members.push_back(
+        {"mean_corridor_length", formats::jsonDecimal(steps, statistics.corridors, 3)});
+    if (statistics.path && statistics.solutionLength) {
+        // The doors are no passages of the maze as grown.
+        members.push_back({"path_share", formats::jsonDecimal(*statistics.solutionLength - 2,
+                                                              statistics.passages, 3)});
+        members.push_back(
+            {"doors", formats::jsonCells({statistics.path->entrance, statistics.path->exit})});
+    }
+    members.push_back({"seed", formats::jsonNumber(seed)});
     formats::Metadata texts = recorded({options, Record::Statistics, seed, format, {}});
     for (auto& [key, value] : texts)
         std::replace(key.begin(), key.end(), '-', '_');
-    return formats::statisticsJson(numbers, texts);
+    return formats::statisticsJson(members, texts);
 }
 
 }  // namespace
@@ -53,15 +65,20 @@ const formats::RowSource& MazeDocument::make(std::uint32_t index) {
     const maze::RunState end =
         maze_.generate(settings_, seed_ + index, start,
                        [this](std::uint64_t carved) { progress_.growing(carved); });
-    const bool wantStatistics = !options_.statistics.empty();
-    if (options_.openings != maze::Openings::None || wantStatistics) {
+    // A maze with doors is measured whether or not its statistics are written: its
+    // difficulty goes into the file.
+    const bool wantStatistics =
+        !options_.statistics.empty() || options_.openings != maze::Openings::None;
+    if (wantStatistics) {
         progress_.solving();
         analysis_ = maze::analyseMaze(maze_, options_.openings, options_.solution, wantStatistics);
     }
     if (analysis_.noRoomForDoors)
         throw NoRoomForDoors();
     endDirections_.push_back(end.direction);
-    if (analysis_.statistics)
+    if (analysis_.statistics && analysis_.statistics->path)
+        difficulties_.push_back(analysis_.statistics->path->difficulty);
+    if (analysis_.statistics && !options_.statistics.empty())
         statistics_ += statisticsLine(*analysis_.statistics, options_, format_, seed_ + index);
     return rows_.emplace(maze_, analysis_.solution);
 }
@@ -70,6 +87,16 @@ formats::Metadata MazeDocument::metadata() const {
     formats::Metadata metadata = {{"Software", "mazegen-cli " MAZEGEN_VERSION}};
     for (auto& entry : recorded({options_, Record::File, seed_, format_, endDirections_}))
         metadata.push_back(std::move(entry));
+    // Measured, not asked for: --like passes over it, as no option has its name.
+    if (!difficulties_.empty()) {
+        std::string scores;
+        for (const std::uint32_t score : difficulties_) {
+            if (!scores.empty())
+                scores += ' ';
+            scores += std::to_string(score);
+        }
+        metadata.emplace_back("difficulty", scores);
+    }
     return metadata;
 }
 

@@ -75,6 +75,8 @@ class MazeDocument final : public formats::Document {
     maze::MazeAnalysis analysis_;
     std::optional<Rows> rows_;
     std::vector<maze::Direction> endDirections_;
+    // Each maze's difficulty, for mazes with doors.
+    std::vector<std::uint32_t> difficulties_;
     std::string statistics_;
 };
 

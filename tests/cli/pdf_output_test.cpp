@@ -155,10 +155,14 @@ TEST(PdfInformation, NamesTheMazeTheCommandAndTheProgram) {
               "mazegen-cli --length 12 --width 8 --continue 50 --same-direction 30 --attempts 10 "
               "--mode last --seed 10 --direction none --openings corners --solution --count 4");
     EXPECT_TRUE(info["Keywords"].contains(" solution=yes ")) << info["Keywords"].toStdString();
-    EXPECT_TRUE(info["Keywords"].endsWith(" page=a4 count=4")) << info["Keywords"].toStdString();
+    EXPECT_TRUE(info["Keywords"].contains(" page=a4 count=4 difficulty="))
+        << info["Keywords"].toStdString();
     const QStringList ends =
         info["Keywords"].section("end-direction=", 1).section(' ', 0, 0).split("%20");
     EXPECT_EQ(ends.size(), 4) << "one final direction a maze";
+    const QStringList scores =
+        info["Keywords"].section("difficulty=", 1).section(' ', 0, 0).split("%20");
+    EXPECT_EQ(scores.size(), 4) << "one difficulty a maze";
 }
 
 // Mazes given as rows, for the writer itself: path cells ('+') beside walls and lone

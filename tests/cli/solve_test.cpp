@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -122,6 +123,43 @@ TEST(ToolStatistics, AreTheEnginesCountsWithTheSettingsAndSeed) {
         keys << key;
         EXPECT_EQ(object.value(key).toInteger(-1), static_cast<qint64>(field.value)) << field.name;
     }
+    const maze::MazeStatistics& statistics = *expected.analysis.statistics;
+    ASSERT_TRUE(statistics.path);
+    keys << "dead_end_lengths"
+         << "mean_corridor_length"
+         << "path_share"
+         << "doors";
+    // The dead ends by length, each as the engine counts them.
+    const QJsonObject deadEnds = object.value("dead_end_lengths").toObject();
+    EXPECT_EQ(deadEnds.size(), static_cast<qsizetype>(statistics.deadEndLengths.size()));
+    for (const maze::LengthCount& entry : statistics.deadEndLengths) {
+        EXPECT_EQ(deadEnds.value(QString::number(entry.length)).toInteger(-1),
+                  static_cast<qint64>(entry.count));
+    }
+    EXPECT_NEAR(
+        object.value("mean_corridor_length").toDouble(),
+        static_cast<double>(statistics.passages - 1) / static_cast<double>(statistics.corridors),
+        0.0005);
+    EXPECT_NEAR(object.value("path_share").toDouble(),
+                static_cast<double>(*statistics.solutionLength - 2) /
+                    static_cast<double>(statistics.passages),
+                0.0005);
+    const QJsonArray doors = object.value("doors").toArray();
+    ASSERT_EQ(doors.size(), 2);
+    EXPECT_EQ(doors[0].toArray(), (QJsonArray{static_cast<int>(expected.analysis.entrance->x),
+                                              static_cast<int>(expected.analysis.entrance->y)}));
+    EXPECT_EQ(doors[1].toArray(), (QJsonArray{static_cast<int>(expected.analysis.exit->x),
+                                              static_cast<int>(expected.analysis.exit->y)}));
+    // The door cells are open in the text grid written beside.
+    QFile text(folder.filePath("maze.txt"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const Rows rows = rowsOf(text.readAll());
+    for (const QJsonValue door : doors) {
+        const QJsonArray cell = door.toArray();
+        EXPECT_EQ(rows[static_cast<std::size_t>(cell[1].toInt())]
+                      [static_cast<std::size_t>(cell[0].toInt())],
+                  '.');
+    }
     keys << "seed"
          << "length"
          << "width"
@@ -144,6 +182,52 @@ TEST(ToolStatistics, AreTheEnginesCountsWithTheSettingsAndSeed) {
         runTool({"--length", "$30", "--width", "33", "--attempts", "0x0C", "--mode", "random", "-s",
                  "9", "--openings", "longest", "--stats", "-", "-o", folder.filePath("again.txt")});
     EXPECT_EQ(toOutput.out, json);
+}
+
+// A maze with doors has its difficulty in its file, statistics asked for or not, and
+// in its statistics: the engine's score of the same maze.
+TEST(ToolDifficulty, IsTheEnginesScoreInTheFileAndTheStatistics) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* length;
+        const char* width;
+        bool randomMode;
+        maze::Openings openings;
+        QStringList options;
+    } cases[] = {
+        {"40", "25", false, maze::Openings::Corners, {"--openings", "corners"}},
+        {"40", "25", true, maze::Openings::Longest, {"--openings", "longest"}},
+        {"64", "9", false, maze::Openings::Corners, {"--solution"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.length) + " x " + c.width);
+        const Analysed expected =
+            engineAnalysis({c.length, c.width}, c.randomMode, 5, c.openings, false);
+        ASSERT_TRUE(expected.analysis.statistics && expected.analysis.statistics->path);
+        const QString score = QString::number(expected.analysis.statistics->path->difficulty);
+        const QStringList settings =
+            QStringList{"--length", c.length, "--width",
+                        c.width,    "--mode", c.randomMode ? "random" : "last",
+                        "-s",       "5"}
+            << c.options;
+        const QString picture = folder.filePath("maze.png");
+        const ToolRun run = runTool(QStringList(settings) << "-o" << picture);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(QImage(picture).text("difficulty"), score);
+
+        const ToolRun measured =
+            runTool(QStringList(settings) << "--stats"
+                                          << "-"
+                                          << "-o" << folder.filePath("maze.txt"));
+        ASSERT_EQ(measured.exitCode, 0) << measured.err.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(measured.out).object().value("difficulty").toInteger(-1),
+                  score.toLongLong());
+    }
+    // Without doors there is no path to score.
+    const QString plain = folder.filePath("plain.png");
+    ASSERT_EQ(runTool({"-s", "5", "-o", plain}).exitCode, 0);
+    EXPECT_EQ(QImage(plain).text("difficulty"), "");
 }
 
 TEST(ToolSolution, IsRefusedWhereNoDoorFitsAndWritesNothing) {
