@@ -55,6 +55,10 @@ bool hasRun(std::uint64_t bits, unsigned length) {
     return (bits & bits >> (length - span)) != 0;
 }
 
+// Neighbours in a 4-bit mask of open sides, by table: without a popcount instruction in
+// the target std::popcount is a library call, too slow for once a cell.
+constexpr std::array<std::uint8_t, 16> kSidesOpen{0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
 }  // namespace
 
 std::string_view openingsName(Openings openings) {
@@ -265,14 +269,28 @@ class TreeAnalyser {
 
     Door doorOf(std::size_t ringCell) const;
 
+    // Dead ends by length. Most are short: their lengths are counted in an array, the
+    // rare long ones in a map.
+    class DeadEndTally {
+      public:
+        void add(std::uint64_t length);
+        std::vector<LengthCount> counts() const;
+
+      private:
+        std::vector<std::uint64_t> shortCounts_ = std::vector<std::uint64_t>(1024, 0);
+        std::map<std::uint64_t, std::uint64_t> longCounts_;
+    };
+
     MazeStatistics scan() const;
-    void measureDeadEnds(MazeStatistics& statistics) const;
+    // The length of the dead end `cell` (MazeStatistics::deadEndLengths), by following
+    // its corridor.
+    std::uint64_t deadEndLength(std::size_t cell) const;
     bool hasRoomForDoors() const;
     Door cornersExit(std::size_t& cell) const;
     void prepareWalk(bool withMarks, bool withBranches, std::size_t forks);
 
     template <bool kRing, bool kParents, bool kPath>
-    Reach walk(std::size_t root, std::size_t target);
+    Reach walk(std::size_t root, std::size_t target, DeadEndTally* deadEnds);
 
     const PassageGrid& grid_;
     const std::uint32_t columns_;
@@ -364,73 +382,45 @@ MazeStatistics TreeAnalyser::scan() const {
     return s;
 }
 
-// Each dead end's corridor is followed cell by cell up to the first cell that is no
-// straight or turn. The corridors of two dead ends share no cell unless the maze is one
-// corridor, so this enters each passage cell at most twice.
-void TreeAnalyser::measureDeadEnds(MazeStatistics& s) const {
-    // Most dead ends are short: their lengths are counted in an array, the rare long
-    // ones in a map.
-    constexpr std::uint64_t kShort = 1024;
-    std::vector<std::uint64_t> shortCounts(kShort, 0);
-    std::map<std::uint64_t, std::uint64_t> longCounts;
+std::uint64_t TreeAnalyser::deadEndLength(std::size_t cell) const {
     auto around = [this](std::size_t i) {
         unsigned open = 0;
         for (unsigned d = 0; d < 4; ++d)
             open |= static_cast<unsigned>(passage(i + step_[d])) << d;
         return open;
     };
-    const std::size_t wordsPerRow = stride_ / 64;
-    const std::uint64_t* bits = grid_.bits_.data();
-    for (std::uint32_t y = 0; y < rows_; ++y) {
-        const std::uint64_t* above = bits + std::size_t{y} * wordsPerRow;
-        const std::uint64_t* here = above + wordsPerRow;
-        const std::uint64_t* below = here + wordsPerRow;
-        std::uint64_t carried = 0;
-        for (std::size_t w = 0; w < wordsPerRow; ++w) {
-            const std::uint64_t c = here[w];
-            const std::uint64_t left = c << 1 | carried;
-            carried = c >> 63;
-            if (c == 0)
-                continue;
-            const std::uint64_t next = w + 1 < wordsPerRow ? here[w + 1] : 0;
-            const std::uint64_t right = c >> 1 | next << 63;
-            const std::uint64_t sides = left ^ right;
-            const std::uint64_t ends = above[w] ^ below[w];
-            std::uint64_t deadEnds =
-                c & ((sides & ~(above[w] | below[w])) | (ends & ~(left | right)));
-            for (; deadEnds != 0; deadEnds &= deadEnds - 1) {
-                std::size_t cell = (std::size_t{y} + 1) * stride_ + w * 64 +
-                                   static_cast<std::size_t>(std::countr_zero(deadEnds));
-                unsigned way = around(cell);
-                std::uint64_t length = 1;
-                for (;;) {
-                    const auto d = static_cast<unsigned>(std::countr_zero(way));
-                    cell += step_[d];
-                    const unsigned open = around(cell);
-                    const int neighbours = std::popcount(open);
-                    if (neighbours == 1) {
-                        length = s.passages;  // the other end of a maze that is one corridor
-                        break;
-                    }
-                    if (neighbours >= 3)
-                        break;
-                    ++length;
-                    way = open & ~(1u << (3 - d));
-                }
-                if (length < kShort)
-                    ++shortCounts[length];
-                else
-                    ++longCounts[length];
-            }
-        }
+    unsigned way = around(cell);
+    std::uint64_t length = 1;
+    for (;;) {
+        const auto d = static_cast<unsigned>(std::countr_zero(way));
+        cell += step_[d];
+        const unsigned open = around(cell);
+        const unsigned neighbours = kSidesOpen[open];
+        if (neighbours == 1)
+            return passages_;  // the other end of a maze that is one corridor
+        if (neighbours >= 3)
+            return length;
+        ++length;
+        way = open & ~(1u << (3 - d));
     }
-    s.deadEndLengths.clear();
-    for (std::uint64_t length = 0; length < kShort; ++length) {
-        if (shortCounts[length] != 0)
-            s.deadEndLengths.push_back({length, shortCounts[length]});
+}
+
+void TreeAnalyser::DeadEndTally::add(std::uint64_t length) {
+    if (length < shortCounts_.size())
+        ++shortCounts_[length];
+    else
+        ++longCounts_[length];
+}
+
+std::vector<LengthCount> TreeAnalyser::DeadEndTally::counts() const {
+    std::vector<LengthCount> counts;
+    for (std::uint64_t length = 0; length < shortCounts_.size(); ++length) {
+        if (shortCounts_[length] != 0)
+            counts.push_back({length, shortCounts_[length]});
     }
-    for (const auto& [length, count] : longCounts)
-        s.deadEndLengths.push_back({length, count});
+    for (const auto& [length, count] : longCounts_)
+        counts.push_back({length, count});
+    return counts;
 }
 
 bool TreeAnalyser::hasRoomForDoors() const {
@@ -540,10 +530,16 @@ void TreeAnalyser::prepareWalk(bool withMarks, bool withBranches, std::size_t fo
 // in ForkBranches; those after are counted as the walk comes back up to a marked fork
 // from anywhere but the path.
 //
+// `deadEnds`: where the dead ends are counted, or nullptr. The corridor from a dead end
+// up to its fork holds only straights and turns, so where the fork is a junction or a
+// crossroads the length is the difference of depths; below the root and ring cells it
+// is followed cell by cell.
+//
 // Throws std::invalid_argument when the walk enters more cells than there are
 // passages, which only a loop makes it do.
 template <bool kRing, bool kParents, bool kPath>
-TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
+TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
+                                       DeadEndTally* deadEnds) {
     // Everything the loop reads lives in locals: a store through the byte-wide parent
     // array may alias any memory, which would make the compiler load every member again
     // after each one.
@@ -597,12 +593,12 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
         const bool ring = kRing && inRing(x, y);
         const auto x16 = static_cast<std::uint16_t>(x);
         const auto y16 = static_cast<std::uint16_t>(y);
-        forks[0] = {0,    0,        ring ? 0 : kNoDepth,
-                    x16,  y16,      x16,
-                    y16,  children, static_cast<std::uint8_t>(std::popcount(unsigned{children})),
-                    false};
+        forks[0] = {0,   0,        ring ? 0 : kNoDepth,  x16,  y16, x16,
+                    y16, children, kSidesOpen[children], false};
         if constexpr (kPath)
             branches[0].wrongCells = 0;
+        if (deadEnds != nullptr && forks[0].degree == 1)
+            deadEnds->add(deadEndLength(root));
         if (children == 0) {
             reach.cells = entered;
             return reach;
@@ -652,7 +648,7 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
         const auto y16 = static_cast<std::uint16_t>(y);
         const bool isTarget = kPath && i == target;
         if (children != 0) {
-            const auto degree = static_cast<std::uint8_t>(std::popcount(children) + 1);
+            const auto degree = static_cast<std::uint8_t>(kSidesOpen[children] + 1);
             forks[forkCount] = {depth,
                                 depth,
                                 ring ? depth : kNoDepth,
@@ -679,6 +675,10 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
         std::uint32_t deepestRing = ring ? depth : kNoDepth;
         std::uint16_t ringX = x16;
         std::uint16_t ringY = y16;
+        if (deadEnds != nullptr) {
+            const Fork& fork = forks[forkCount - 1];
+            deadEnds->add(fork.degree >= 3 ? depth - fork.depth : deadEndLength(i));
+        }
         bool fromPath = isTarget;  // whether the subtree handed up holds the path
         for (;;) {
             Fork& fork = forks[forkCount - 1];
@@ -759,16 +759,18 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
         const bool measurePath = wantStatistics && openings != Openings::None;
         prepareWalk(wantSolution, measurePath, forks);
         const std::size_t target = openings == Openings::Corners ? second : kNoCell;
+        DeadEndTally deadEnds;
+        DeadEndTally* const tally = wantStatistics ? &deadEnds : nullptr;
         Reach reach;
         if (openings == Openings::Longest) {
-            reach = wantSolution ? walk<true, true, false>(start, target)
-                                 : walk<true, false, false>(start, target);
+            reach = wantSolution ? walk<true, true, false>(start, target, tally)
+                                 : walk<true, false, false>(start, target, tally);
         } else if (measurePath) {
-            reach = wantSolution ? walk<false, true, true>(start, target)
-                                 : walk<false, false, true>(start, target);
+            reach = wantSolution ? walk<false, true, true>(start, target, tally)
+                                 : walk<false, false, true>(start, target, tally);
         } else {
-            reach = wantSolution ? walk<false, true, false>(start, target)
-                                 : walk<false, false, false>(start, target);
+            reach = wantSolution ? walk<false, true, false>(start, target, tally)
+                                 : walk<false, false, false>(start, target, tally);
         }
         if (reach.cells != passages_)
             throw std::invalid_argument("the passages of the maze are not all joined to (1, 1)");
@@ -780,7 +782,7 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
             analysis.entrance = doorOf(first);
             analysis.exit = doorOf(second);
             if (measurePath) {
-                const Reach doorToDoor = walk<false, false, true>(first, second);
+                const Reach doorToDoor = walk<false, false, true>(first, second, nullptr);
                 reach.path = doorToDoor.path;
             }
         }
@@ -808,6 +810,8 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
                 unmark(above);
             }
         }
+        if (wantStatistics)
+            statistics.deadEndLengths = deadEnds.counts();
         if (measurePath) {
             PathMeasures measures = reach.path;
             measures.entrance = *analysis.entrance;
@@ -823,8 +827,6 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
         const std::uint64_t ends = statistics.isolated + statistics.deadEnds +
                                    statistics.junctions + statistics.crossroads;
         statistics.corridors = ends > 0 ? ends - 1 : 0;
-        if (statistics.passages > 0)
-            measureDeadEnds(statistics);
     }
     if (wantSolution) {
         mark(index(analysis.entrance->x, analysis.entrance->y));
