@@ -52,8 +52,11 @@ constexpr std::string_view kNotes[] = {
     "The statistics (--stats) are one JSON object a maze, on a line of its own: columns, rows, "
     "passages; the passage cells by their passage neighbours: isolated (0), dead_ends (1), "
     "straights and turns (2, opposite or at a right angle), junctions (3), crossroads (4); "
-    "longest_straight and longest_path in cells; with doors solution_length, doors included; "
-    "then the seed and the settings as typed.",
+    "longest_straight and longest_path in cells; with doors solution_length, doors included, "
+    "decision_points, max_distance_from_path and difficulty (0 to 100); dead_end_lengths "
+    "({length: count}) and mean_corridor_length; with doors path_share and doors ([x, y], "
+    "entrance first); then the seed and the settings as typed. A picture or PDF with doors "
+    "also keeps each maze's difficulty.",
     "Exit status: 0 done, 1 the output could not be written, 2 a setting or an argument is "
     "wrong.",
 };
