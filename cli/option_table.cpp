@@ -221,7 +221,7 @@ void recordCellSize(const RecordContext& context, formats::Metadata& out) {
 Refusal applyPage(std::string_view text, ToolOptions& options) {
     const auto page = formats::parsePageSize(text);
     if (!page) {
-        return "a4, letter or WxHmm with sides of " +
+        return "a4, letter, a4-landscape, letter-landscape or WxHmm with sides of " +
                std::to_string(static_cast<int>(formats::kMinPageSideMm)) + " to " +
                std::to_string(static_cast<int>(formats::kMaxPageSideMm)) + " mm";
     }
@@ -422,13 +422,13 @@ std::vector<OptionRow> makeTable() {
     cellSize.record = recordCellSize;
     cellSize.fromFile = true;
     OptionRow& page = row("page", {}, 0, "PAGE",
-                          "PDF page: a4, letter or WxHmm with sides of 50 to 2000 mm "
-                          "(148x210mm); margins are 15 mm. Default: a4.");
+                          "PDF page: a4, letter, a4-landscape, letter-landscape or WxHmm with "
+                          "sides of 50 to 2000 mm (148x210mm); margins are 15 mm. Default: a4.");
     page.apply = applyPage;
     page.record = recordPage;
     page.fromFile = true;
     page.offers = Offers::Words;
-    page.words = {"a4", "letter"};
+    page.words = {"a4", "letter", "a4-landscape", "letter-landscape"};
     OptionRow& count = row("count", {}, 0, "N",
                            "Mazes in a PDF, one a page, made from the seed and the seeds after "
                            "it, 1 to " +

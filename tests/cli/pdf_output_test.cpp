@@ -66,6 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
                  60,
                  "612 x 792 pts (letter)",
                  {}},
+        PageCase{"A4Landscape",
+                 {"--seed", "5", "--length", "90", "--width", "40", "--page", "A4-Landscape"},
+                 60,
+                 "841.89 x 595.276 pts (A4)",
+                 {}},
+        PageCase{"LetterLandscape",
+                 {"--seed", "6", "--length", "50", "--width", "30", "--page", "letter-landscape"},
+                 60,
+                 "792 x 612 pts (letter)",
+                 {}},
         PageCase{"TallOnA5",
                  {"--seed", "3", "--length", "15", "--width", "70", "--page", "148x210mm", "--mode",
                   "random"},
@@ -277,7 +287,8 @@ TEST_P(PdfRefused, BeforeTheRunAndWritesNothing) {
 }
 
 const std::string kTryHelp = "\nTry 'mazegen-cli --help' for more information.\n";
-const std::string kPageWrong = " is not a4, letter or WxHmm with sides of 50 to 2000 mm";
+const std::string kPageWrong =
+    " is not a4, letter, a4-landscape, letter-landscape or WxHmm with sides of 50 to 2000 mm";
 
 INSTANTIATE_TEST_SUITE_P(
     Options, PdfRefused,
