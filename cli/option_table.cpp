@@ -227,6 +227,7 @@ Refusal applyPage(std::string_view text, ToolOptions& options) {
     }
     options.page = *page;
     options.pageName = maze::asciiLowered(text);
+    options.pageGiven = true;
     return std::nullopt;
 }
 
@@ -423,7 +424,8 @@ std::vector<OptionRow> makeTable() {
     cellSize.fromFile = true;
     OptionRow& page = row("page", {}, 0, "PAGE",
                           "PDF page: a4, letter, a4-landscape, letter-landscape or WxHmm with "
-                          "sides of 50 to 2000 mm (148x210mm); margins are 15 mm. Default: a4.");
+                          "sides of 50 to 2000 mm (148x210mm); margins are 15 mm. Default: a4, "
+                          "a4-landscape for a maze wider than tall.");
     page.apply = applyPage;
     page.record = recordPage;
     page.fromFile = true;

@@ -10,6 +10,9 @@
 #include "cli/option_table.h"
 #include "formats/metadata_reader.h"
 #include "formats/metadata_text.h"
+#include "formats/pdf_writer.h"
+#include "maze/large_maze.h"
+#include "maze/settings.h"
 #include "mazegen_version.h"
 
 namespace cli {
@@ -351,6 +354,25 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
     return std::nullopt;
 }
 
+// A page neither typed nor kept in the --like file is turned on its side for a maze
+// wider than tall, so that the maze fills it. A size that does not convert is left for
+// the run to refuse.
+void turnPageToTheMaze(ToolOptions& options) {
+    if (options.pageGiven)
+        return;
+    try {
+        const std::uint32_t columns =
+            maze::convertSize(options.texts.length, "length", maze::LargeMaze::kSizeRule);
+        const std::uint32_t rows =
+            maze::convertSize(options.texts.width, "width", maze::LargeMaze::kSizeRule);
+        if (columns > rows) {
+            options.pageName = "a4-landscape";
+            options.page = *formats::parsePageSize(options.pageName);
+        }
+    } catch (const maze::ConvertError&) {
+    }
+}
+
 CommandLine failed(CommandLine::Action action, std::string error) {
     CommandLine result;
     result.action = action;
@@ -418,6 +440,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (options.solution && options.openings == maze::Openings::None)
         options.openings = maze::Openings::Corners;
+    turnPageToTheMaze(options);
     return result;
 }
 

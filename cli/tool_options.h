@@ -32,9 +32,11 @@ struct ToolOptions {
     std::string output;
     int cellSize = maze::kCellPixels;
     maze::Palette colours;
-    // The page as typed (lower case) and as a size.
+    // The page as typed (lower case) and as a size; pageGiven when typed or kept in the
+    // --like file. Not given, it is a4, turned on its side for a maze wider than tall.
     std::string pageName = "a4";
     formats::PageSize page;
+    bool pageGiven = false;
     // Mazes in the document, seeds seed, seed + 1, ...
     std::uint32_t count = 1;
     // Whether the solution is drawn (in a PDF: on answer pages after the mazes).

@@ -59,8 +59,18 @@ const QStringList kHexAndSigns = {
 INSTANTIATE_TEST_SUITE_P(
     Mazes, PdfPageShowsTheMaze,
     ::testing::Values(
-        PageCase{"DefaultsOnA4", {"--seed", "1"}, 150, "595.276 x 841.89 pts (A4)", {}},
-        PageCase{"HexAndSigns", kHexAndSigns, 40, "595.276 x 841.89 pts (A4)", {}},
+        // A page not asked for is turned for a maze wider than tall.
+        PageCase{"DefaultsOnA4", {"--seed", "1"}, 150, "841.89 x 595.276 pts (A4)", {}},
+        PageCase{"HexAndSigns", kHexAndSigns, 40, "841.89 x 595.276 pts (A4)", {}},
+        PageCase{
+            "TallOnA4", {"--seed", "7", "--size", "30x50"}, 60, "595.276 x 841.89 pts (A4)", {}},
+        PageCase{
+            "SquareOnA4", {"--seed", "7", "--size", "40x40"}, 60, "595.276 x 841.89 pts (A4)", {}},
+        PageCase{"WideOnAPortraitPageAskedFor",
+                 {"--seed", "8", "--size", "60x20", "--page", "a4"},
+                 60,
+                 "595.276 x 841.89 pts (A4)",
+                 {}},
         PageCase{"Letter",
                  {"--seed", "2", "--length", "60", "--width", "45", "--page", "Letter"},
                  60,
@@ -150,8 +160,8 @@ TEST(PdfInformation, NamesTheMazeTheCommandAndTheProgram) {
               "mazegen-settings Software=mazegen-cli%20" MAZEGEN_VERSION
               " length=$20 width=%200x10 continue=-1 same-direction=x1E attempts=+3 mode=random "
               "seed=4294967295 direction=right end-direction=left openings=none solution=no "
-              "wall-colour=#0000ff passage-colour=#ffffff solution-colour=#ff0000 page=a4 "
-              "count=1");
+              "wall-colour=#0000ff passage-colour=#ffffff solution-colour=#ff0000 "
+              "page=a4-landscape count=1");
     EXPECT_EQ(pdfText(single, 1), QStringList{command});
 
     const QString sheet = folder.filePath("sheet.pdf");
@@ -165,7 +175,7 @@ TEST(PdfInformation, NamesTheMazeTheCommandAndTheProgram) {
               "mazegen-cli --length 12 --width 8 --continue 50 --same-direction 30 --attempts 10 "
               "--mode last --seed 10 --direction none --openings corners --solution --count 4");
     EXPECT_TRUE(info["Keywords"].contains(" solution=yes ")) << info["Keywords"].toStdString();
-    EXPECT_TRUE(info["Keywords"].contains(" page=a4 count=4 difficulty="))
+    EXPECT_TRUE(info["Keywords"].contains(" page=a4-landscape count=4 difficulty="))
         << info["Keywords"].toStdString();
     const QStringList ends =
         info["Keywords"].section("end-direction=", 1).section(' ', 0, 0).split("%20");
