@@ -236,10 +236,12 @@ class TreeAnalyser {
     // stood when it went down into the child it walks now, and the cells of the
     // children's subtrees walked so far that are wrong branches, were the fork on the
     // path.
+    // Counts of cells fit 32 bits: a side is at most 65535 cells.
     struct ForkBranches {
-        std::uint64_t enteredBefore;
-        std::uint64_t wrongCells;
+        std::uint32_t enteredBefore;
+        std::uint32_t wrongCells;
     };
+    static_assert(sizeof(ForkBranches) == 8);
 
     std::size_t index(std::uint32_t x, std::uint32_t y) const {
         return (std::size_t{y} + 1) * stride_ + x + 1;
@@ -609,7 +611,7 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
         // Down from the last fork into its next child, and on along the corridor.
         Fork& from = forks[forkCount - 1];
         if constexpr (kPath)
-            branches[forkCount - 1].enteredBefore = entered;
+            branches[forkCount - 1].enteredBefore = static_cast<std::uint32_t>(entered);
         auto d = static_cast<unsigned>(std::countr_zero(unsigned{from.children}));
         from.children = static_cast<std::uint8_t>(from.children & (from.children - 1));
         std::size_t i = cellAt(from.x, from.y) + step[d];
@@ -685,7 +687,7 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
             if constexpr (kPath) {
                 if (!fromPath) {
                     ForkBranches& done = branches[forkCount - 1];
-                    const std::uint64_t cells = entered - done.enteredBefore;
+                    const auto cells = static_cast<std::uint32_t>(entered - done.enteredBefore);
                     const std::uint64_t below = deepest - fork.depth;
                     if (fork.onPath)
                         wrongBranch(cells, below);
@@ -781,10 +783,6 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
             between = reach.ringSteps;
             analysis.entrance = doorOf(first);
             analysis.exit = doorOf(second);
-            if (measurePath) {
-                const Reach doorToDoor = walk<false, false, true>(first, second, nullptr);
-                reach.path = doorToDoor.path;
-            }
         }
         if (openings == Openings::Corners) {
             // The first door's cell is the start, the root of the walk.
@@ -812,6 +810,12 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
         }
         if (wantStatistics)
             statistics.deadEndLengths = deadEnds.counts();
+        if (measurePath && openings == Openings::Longest) {
+            // The parent directions have marked the path: their memory goes before the
+            // walk takes its own.
+            parents_ = {};
+            reach.path = walk<false, false, true>(first, second, nullptr).path;
+        }
         if (measurePath) {
             PathMeasures measures = reach.path;
             measures.entrance = *analysis.entrance;
