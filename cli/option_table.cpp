@@ -251,6 +251,16 @@ void recordCount(const RecordContext& context, formats::Metadata& out) {
         add(out, "count", std::to_string(context.options.count));
 }
 
+template <bool Hardest>
+Refusal applyCandidates(std::string_view text, ToolOptions& options) {
+    const auto value = plainNumber(text, kMaxCount);
+    if (!value || *value < 1)
+        return wholeNumberFrom(1, kMaxCount);
+    options.candidates = static_cast<std::uint32_t>(*value);
+    options.hardest = Hardest;
+    return std::nullopt;
+}
+
 Refusal applyStatistics(std::string_view text, ToolOptions& options) {
     if (text.empty())
         return "a file name; use - for standard output";
@@ -438,6 +448,16 @@ std::vector<OptionRow> makeTable() {
     count.apply = applyCount;
     count.record = recordCount;
     count.fromFile = true;
+
+    row("hardest-of", {}, 0, "N",
+        "Grows N mazes from the seed and the seeds after it and keeps the one of the highest "
+        "difficulty (the first of equal ones), 1 to " +
+            std::to_string(kMaxCount) +
+            "; its seed is printed as 'seed: N', and --seed N makes it again. Without "
+            "--openings the doors are at the corners.")
+        .apply = applyCandidates<true>;
+    row("easiest-of", {}, 0, "N", "As --hardest-of, keeping the lowest difficulty.").apply =
+        applyCandidates<false>;
 
     OptionRow& statistics = row("stats", {}, 0, "FILE",
                                 "Writes the maze's statistics to FILE as JSON (- for standard "

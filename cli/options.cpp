@@ -343,6 +343,12 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
         return "--count: more than one maze needs PDF output (-f pdf or an output name ending "
                "in .pdf)";
     }
+    if (!options.typedAs("hardest-of").empty() && !options.typedAs("easiest-of").empty())
+        return "--hardest-of and --easiest-of ask for opposite mazes: give one of them";
+    if (options.candidates > 0 && options.count > 1) {
+        return std::string(options.typedAs(options.hardest ? "hardest-of" : "easiest-of")) +
+               ": keeps one maze, and --count asks for " + std::to_string(options.count);
+    }
     if (options.statistics == "-" && options.output.empty())
         return "--stats -: standard output already takes the maze; give the maze a file with -o";
     // The statistics would replace the maze they describe.
@@ -438,7 +444,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                           : Action::UsageError,
                       *wrong);
     }
-    if (options.solution && options.openings == maze::Openings::None)
+    // A difficulty is measured between doors.
+    if ((options.solution || options.candidates > 0) && options.openings == maze::Openings::None)
         options.openings = maze::Openings::Corners;
     turnPageToTheMaze(options);
     return result;

@@ -43,6 +43,10 @@ struct ToolOptions {
     bool solution = false;
     // Doors in the outer wall; --solution without them gives corners.
     maze::Openings openings = maze::Openings::None;
+    // --hardest-of or --easiest-of: grow this many mazes from the seed and keep the one
+    // of the highest (hardest) or lowest difficulty; 0 for neither.
+    std::uint32_t candidates = 0;
+    bool hardest = true;
     // Where the statistics go: empty for none, "-" for standard output.
     std::string statistics;
     // --like: the file the settings were taken from, and its format, which is the

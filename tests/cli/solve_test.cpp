@@ -2,6 +2,8 @@
 // analysis of the same maze, in text, in a picture and as JSON, and its refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -228,6 +230,77 @@ TEST(ToolDifficulty, IsTheEnginesScoreInTheFileAndTheStatistics) {
     const QString plain = folder.filePath("plain.png");
     ASSERT_EQ(runTool({"-s", "5", "-o", plain}).exitCode, 0);
     EXPECT_EQ(QImage(plain).text("difficulty"), "");
+}
+
+// --hardest-of and --easiest-of keep the maze of the highest (lowest) difficulty among
+// the seed and the seeds after it, say its seed, and --seed alone makes it again.
+TEST(ToolChoice, KeepsTheHardestOrEasiestAndSaysItsSeed) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList settings = {"--size", "25x15", "--mode", "random"};
+    const QString text = folder.filePath("maze.txt");
+    std::vector<qint64> scores;
+    for (int seed = 40; seed < 46; ++seed) {
+        const ToolRun run =
+            runTool(QStringList(settings) << "--seed" << QString::number(seed) << "--openings"
+                                          << "corners"
+                                          << "--stats"
+                                          << "-"
+                                          << "-o" << text);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        scores.push_back(QJsonDocument::fromJson(run.out).object().value("difficulty").toInteger());
+    }
+    for (const bool hardest : {true, false}) {
+        SCOPED_TRACE(hardest ? "hardest" : "easiest");
+        const ToolRun chosen = runTool(QStringList(settings)
+                                       << "--seed"
+                                       << "40" << (hardest ? "--hardest-of" : "--easiest-of") << "6"
+                                       << "--stats"
+                                       << "-"
+                                       << "-o" << text);
+        ASSERT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
+        ASSERT_TRUE(chosen.err.startsWith("seed: ")) << chosen.err.toStdString();
+        const int seed = chosen.err.mid(6).trimmed().toInt();
+        ASSERT_GE(seed, 40);
+        ASSERT_LT(seed, 46);
+        const QJsonObject object = QJsonDocument::fromJson(chosen.out).object();
+        EXPECT_EQ(object.value("seed").toInteger(), seed) << "the statistics give the kept seed";
+        const qint64 score = object.value("difficulty").toInteger();
+        EXPECT_EQ(score, scores[static_cast<std::size_t>(seed - 40)]);
+        for (const qint64 other : scores)
+            EXPECT_TRUE(hardest ? score >= other : score <= other) << score << " against " << other;
+        // The first of equal scores is kept.
+        for (int earlier = 40; earlier < seed; ++earlier)
+            EXPECT_NE(scores[static_cast<std::size_t>(earlier - 40)], score);
+
+        QFile kept(text);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        const ToolRun again =
+            runTool(QStringList(settings) << "--seed" << QString::number(seed) << "--openings"
+                                          << "corners");
+        EXPECT_EQ(again.out, kept.readAll());
+    }
+    EXPECT_NE(*std::max_element(scores.begin(), scores.end()),
+              *std::min_element(scores.begin(), scores.end()))
+        << "the seeds give a choice";
+
+    const struct {
+        QStringList arguments;
+        std::string message;
+    } refused[] = {
+        {{"--hardest-of", "2", "--easiest-of", "3"},
+         "mazegen-cli: --hardest-of and --easiest-of ask for opposite mazes: give one of them\n"},
+        {{"--easiest-of", "4", "--count", "2", "-o", "x.pdf"},
+         "mazegen-cli: --easiest-of: keeps one maze, and --count asks for 2\n"},
+        {{"--hardest-of", "0"},
+         "mazegen-cli: --hardest-of: '0' is not a whole number from 1 to 1000\n"},
+    };
+    for (const auto& c : refused) {
+        const ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.toStdString(),
+                  c.message + "Try 'mazegen-cli --help' for more information.\n");
+    }
 }
 
 TEST(ToolSolution, IsRefusedWhereNoDoorFitsAndWritesNothing) {
