@@ -213,35 +213,41 @@ class TreeAnalyser {
         PathMeasures path;
     };
 
+    // The deepest ring cell a fork's subtrees walked so far gave, itself included.
+    struct RingBest {
+        std::uint32_t depth;  // kNoDepth: none
+        std::uint16_t x;
+        std::uint16_t y;
+    };
+    // What the walk that measures the path keeps for a fork instead, as it looks for no
+    // ring cells: where the walk stood when it went down into the child it walks now,
+    // and the cells of the children's subtrees walked so far that are wrong branches,
+    // were the fork on the path. Counts of cells fit 32 bits: a side is at most 65535
+    // cells.
+    struct ForkBranches {
+        std::uint32_t enteredBefore;
+        std::uint32_t wrongCells;
+    };
+
     // A cell of the way from the root to the walk's cell that has more than one child,
     // is a ring cell or is the root: what its subtrees walked so far gave (the deepest
-    // cell, and the deepest ring cell and where it is, itself included), and the
-    // directions of the children still to walk. 24 bytes.
+    // cell, and the deepest ring cell or the wrong branches), and the directions of the
+    // children still to walk. 24 bytes.
     struct Fork {
         std::uint32_t depth;
         std::uint32_t deepest;
-        std::uint32_t deepestRing;  // kNoDepth: none
+        union Side {
+            RingBest ring;
+            ForkBranches branches;
+        } side;
         std::uint16_t x;
         std::uint16_t y;
-        std::uint16_t ringX;
-        std::uint16_t ringY;
         std::uint8_t children;
         // Neighbours in the grid, and whether the cell is on the path to the target.
         std::uint8_t degree;
         bool onPath;
     };
     static_assert(sizeof(Fork) == 24);
-
-    // What the walk that measures the path keeps for each fork besides: where the walk
-    // stood when it went down into the child it walks now, and the cells of the
-    // children's subtrees walked so far that are wrong branches, were the fork on the
-    // path.
-    // Counts of cells fit 32 bits: a side is at most 65535 cells.
-    struct ForkBranches {
-        std::uint32_t enteredBefore;
-        std::uint32_t wrongCells;
-    };
-    static_assert(sizeof(ForkBranches) == 8);
 
     std::size_t index(std::uint32_t x, std::uint32_t y) const {
         return (std::size_t{y} + 1) * stride_ + x + 1;
@@ -289,7 +295,7 @@ class TreeAnalyser {
     std::uint64_t deadEndLength(std::size_t cell) const;
     bool hasRoomForDoors() const;
     Door cornersExit(std::size_t& cell) const;
-    void prepareWalk(bool withMarks, bool withBranches, std::size_t forks);
+    void prepareWalk(bool withMarks, std::size_t forks);
 
     template <bool kRing, bool kParents, bool kPath>
     Reach walk(std::size_t root, std::size_t target, DeadEndTally* deadEnds);
@@ -302,7 +308,6 @@ class TreeAnalyser {
     std::uint64_t passages_ = 0;
     ReservedArray<std::uint8_t> parents_;
     ReservedArray<Fork> forks_;
-    ReservedArray<ForkBranches> branches_;
     CellMarks marks_;
 };
 
@@ -492,11 +497,8 @@ Door TreeAnalyser::doorOf(std::size_t ringCell) const {
     return {x, rows_ - 1};
 }
 
-void TreeAnalyser::prepareWalk(bool withMarks, bool withBranches, std::size_t forks) {
-    if (forks_.size() < forks)
-        forks_.reset(forks, forks);
-    if (withBranches)
-        branches_.reset(forks, forks);
+void TreeAnalyser::prepareWalk(bool withMarks, std::size_t forks) {
+    forks_.reset(forks, forks);
     if (withMarks) {
         // The parent directions are what the solution is marked by.
         const std::size_t cells = (std::size_t{rows_} + 2) * stride_;
@@ -529,7 +531,7 @@ void TreeAnalyser::prepareWalk(bool withMarks, bool withBranches, std::size_t fo
 // they are marked. Every subtree that hangs off a path cell is a wrong branch; its
 // size is the cells the walk entered while in it, its depth below the path its deepest
 // cell's less the fork's. The subtrees walked before the target was found are summed
-// in ForkBranches; those after are counted as the walk comes back up to a marked fork
+// in the forks' ForkBranches; those after are counted as the walk comes back up to a marked fork
 // from anywhere but the path.
 //
 // `deadEnds`: where the dead ends are counted, or nullptr. The corridor from a dead end
@@ -566,7 +568,6 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
         return (std::size_t{cy} + 1) * stride + cx + 1;
     };
     Fork* const forks = forks_.data();
-    ForkBranches* const branches = kPath ? branches_.data() : nullptr;
     const std::uint64_t limit = passages_;
 
     Reach reach;
@@ -578,10 +579,10 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
             path.wrongBranchCells += cells;
     };
     // A fork on the path, of `degree` neighbours once the doors are cut.
-    auto onPath = [&](Fork& fork, ForkBranches& done, unsigned degree) {
+    auto onPath = [&](Fork& fork, unsigned degree) {
         fork.onPath = true;
         wrongBranch(0, fork.deepest - fork.depth);
-        path.wrongBranchCells += done.wrongCells;
+        path.wrongBranchCells += fork.side.branches.wrongCells;
         if (degree >= 3)
             ++path.decisionPoints;
     };
@@ -595,10 +596,11 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
         const bool ring = kRing && inRing(x, y);
         const auto x16 = static_cast<std::uint16_t>(x);
         const auto y16 = static_cast<std::uint16_t>(y);
-        forks[0] = {0,   0,        ring ? 0 : kNoDepth,  x16,  y16, x16,
-                    y16, children, kSidesOpen[children], false};
+        forks[0] = {
+            0,    0, {{ring ? 0 : kNoDepth, x16, y16}}, x16, y16, children, kSidesOpen[children],
+            false};
         if constexpr (kPath)
-            branches[0].wrongCells = 0;
+            forks[0].side.branches = {0, 0};
         if (deadEnds != nullptr && forks[0].degree == 1)
             deadEnds->add(deadEndLength(root));
         if (children == 0) {
@@ -611,7 +613,7 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
         // Down from the last fork into its next child, and on along the corridor.
         Fork& from = forks[forkCount - 1];
         if constexpr (kPath)
-            branches[forkCount - 1].enteredBefore = static_cast<std::uint32_t>(entered);
+            from.side.branches.enteredBefore = static_cast<std::uint32_t>(entered);
         auto d = static_cast<unsigned>(std::countr_zero(unsigned{from.children}));
         from.children = static_cast<std::uint8_t>(from.children & (from.children - 1));
         std::size_t i = cellAt(from.x, from.y) + step[d];
@@ -633,7 +635,7 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
                 if constexpr (kPath) {
                     // The root has its door besides.
                     for (std::size_t f = 0; f < forkCount; ++f)
-                        onPath(forks[f], branches[f], forks[f].degree + (f == 0 ? 1u : 0u));
+                        onPath(forks[f], forks[f].degree + (f == 0 ? 1u : 0u));
                 }
             }
             children = openAround(i) & ~(1u << (3 - d));
@@ -651,21 +653,14 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
         const bool isTarget = kPath && i == target;
         if (children != 0) {
             const auto degree = static_cast<std::uint8_t>(kSidesOpen[children] + 1);
-            forks[forkCount] = {depth,
-                                depth,
-                                ring ? depth : kNoDepth,
-                                x16,
-                                y16,
-                                x16,
-                                y16,
-                                static_cast<std::uint8_t>(children),
-                                degree,
-                                false};
+            forks[forkCount] = {depth,  depth, {{ring ? depth : kNoDepth, x16, y16}},
+                                x16,    y16,   static_cast<std::uint8_t>(children),
+                                degree, false};
             if constexpr (kPath) {
-                branches[forkCount].wrongCells = 0;
+                forks[forkCount].side.branches = {0, 0};
                 // The target has its door besides.
                 if (isTarget)
-                    onPath(forks[forkCount], branches[forkCount], degree + 1u);
+                    onPath(forks[forkCount], degree + 1u);
             }
             ++forkCount;
             continue;
@@ -686,7 +681,7 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
             Fork& fork = forks[forkCount - 1];
             if constexpr (kPath) {
                 if (!fromPath) {
-                    ForkBranches& done = branches[forkCount - 1];
+                    ForkBranches& done = fork.side.branches;
                     const auto cells = static_cast<std::uint32_t>(entered - done.enteredBefore);
                     const std::uint64_t below = deepest - fork.depth;
                     if (fork.onPath)
@@ -699,31 +694,31 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
                 std::max(reach.longestPath, fork.deepest + deepest - 2 * fork.depth);
             fork.deepest = std::max(fork.deepest, deepest);
             if constexpr (kRing) {
+                RingBest& best = fork.side.ring;
                 if (deepestRing != kNoDepth) {
-                    if (fork.deepestRing != kNoDepth) {
-                        const std::int64_t steps = std::int64_t{fork.deepestRing} + deepestRing -
-                                                   2 * std::int64_t{fork.depth};
+                    if (best.depth != kNoDepth) {
+                        const std::int64_t steps =
+                            std::int64_t{best.depth} + deepestRing - 2 * std::int64_t{fork.depth};
                         if (steps > bestPair) {
                             bestPair = steps;
                             reach.ringSteps = static_cast<std::uint32_t>(steps);
-                            reach.ringFirst = cellAt(fork.ringX, fork.ringY);
+                            reach.ringFirst = cellAt(best.x, best.y);
                             reach.ringSecond = cellAt(ringX, ringY);
                         }
                     }
-                    if (fork.deepestRing == kNoDepth || deepestRing > fork.deepestRing) {
-                        fork.deepestRing = deepestRing;
-                        fork.ringX = ringX;
-                        fork.ringY = ringY;
-                    }
+                    if (best.depth == kNoDepth || deepestRing > best.depth)
+                        best = {deepestRing, ringX, ringY};
                 }
             }
             if (fork.children != 0)
                 break;
             fromPath = fork.onPath;
             deepest = fork.deepest;
-            deepestRing = fork.deepestRing;
-            ringX = fork.ringX;
-            ringY = fork.ringY;
+            if constexpr (kRing) {
+                deepestRing = fork.side.ring.depth;
+                ringX = fork.side.ring.x;
+                ringY = fork.side.ring.y;
+            }
             if (--forkCount == 0) {
                 reach.cells = entered;
                 return reach;
@@ -759,7 +754,7 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
         // on a second one from one door to the other once the first has found them
         // (longest).
         const bool measurePath = wantStatistics && openings != Openings::None;
-        prepareWalk(wantSolution, measurePath, forks);
+        prepareWalk(wantSolution, forks);
         const std::size_t target = openings == Openings::Corners ? second : kNoCell;
         DeadEndTally deadEnds;
         DeadEndTally* const tally = wantStatistics ? &deadEnds : nullptr;
