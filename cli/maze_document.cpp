@@ -126,11 +126,18 @@ std::string MazeDocument::mazeCommand(std::uint32_t index) const {
 std::string MazeDocument::caption(std::uint32_t index, bool answer) const {
     const std::string command = mazeCommand(index);
     const std::string number = std::to_string(index + 1);
-    if (count_ == 1)
-        return answer ? "Answer \u2014 " + command : command;
+    // A maze page says how hard its maze is, once it is made and has doors.
+    const std::string difficulty =
+        index < difficulties_.size() ? "difficulty " + std::to_string(difficulties_[index]) : "";
+    if (count_ == 1) {
+        if (answer)
+            return "Answer \u2014 " + command;
+        return difficulty.empty() ? command : "D" + difficulty.substr(1) + " \u2014 " + command;
+    }
     if (answer)
         return "Answer to maze " + number + " \u2014 " + command;
-    return "Maze " + number + " of " + std::to_string(count_) + " \u2014 " + command;
+    return "Maze " + number + " of " + std::to_string(count_) +
+           (difficulty.empty() ? "" : ", " + difficulty) + " \u2014 " + command;
 }
 
 }  // namespace cli

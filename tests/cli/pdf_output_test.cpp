@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <list>
@@ -128,12 +130,48 @@ TEST(PdfWorksheet, IsTheMazesThenTheirAnswersEachCaptioned) {
         question.showsPath = false;
         EXPECT_EQ(pdfMazeFault(path, maze + 1, 40, rows, question), "");
         EXPECT_EQ(pdfMazeFault(path, maze + 4, 40, rows, CellColours{}), "");
-        EXPECT_EQ(pdfText(path, maze + 1), QStringList{"Maze " + QString::number(maze + 1) +
-                                                       " of 3 " + kDash + " " + command});
+        const ToolRun measured =
+            runTool(QStringList(settings) << "--seed" << seeds[maze] << "--openings"
+                                          << "corners"
+                                          << "--stats"
+                                          << "-"
+                                          << "-o" << folder.filePath("maze.txt"));
+        const QString score = QString::number(
+            QJsonDocument::fromJson(measured.out).object().value("difficulty").toInteger(-1));
+        EXPECT_EQ(pdfText(path, maze + 1),
+                  QStringList{"Maze " + QString::number(maze + 1) + " of 3, difficulty " + score +
+                              " " + kDash + " " + command});
         EXPECT_EQ(pdfText(path, maze + 4),
                   QStringList{"Answer to maze " + QString::number(maze + 1) + " " + kDash + " " +
                               command});
     }
+
+    // One maze with doors says its difficulty before its command; its answer does not.
+    const QString one = folder.filePath("one.pdf");
+    ASSERT_EQ(runTool(QStringList(settings) << "--seed"
+                                            << "5"
+                                            << "--solution"
+                                            << "-o" << one)
+                  .exitCode,
+              0);
+    const ToolRun measured = runTool(QStringList(settings) << "--seed"
+                                                           << "5"
+                                                           << "--openings"
+                                                           << "corners"
+                                                           << "--stats"
+                                                           << "-"
+                                                           << "-o" << folder.filePath("one.txt"));
+    const QString oneCommand =
+        "mazegen-cli --length 30 --width 20 --continue 50 --same-direction 30 --attempts 10 "
+        "--mode random --seed 5 --direction none --openings corners";
+    EXPECT_EQ(
+        pdfText(one, 1),
+        QStringList{
+            "Difficulty " +
+            QString::number(
+                QJsonDocument::fromJson(measured.out).object().value("difficulty").toInteger(-1)) +
+            " " + kDash + " " + oneCommand});
+    EXPECT_EQ(pdfText(one, 2), QStringList{"Answer " + kDash + " " + oneCommand});
 
     const ToolRun withoutAnswers = runTool(QStringList(settings) << "--seed"
                                                                  << "7"
