@@ -217,6 +217,13 @@ TEST(ToolDifficulty, IsTheEnginesScoreInTheFileAndTheStatistics) {
         const ToolRun run = runTool(QStringList(settings) << "-o" << picture);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(QImage(picture).text("difficulty"), score);
+        // --like passes over the measured key and makes the same file again.
+        const QString again = folder.filePath("again.png");
+        ASSERT_EQ(runTool({"--like", picture, "-o", again}).exitCode, 0);
+        QFile first(picture);
+        QFile second(again);
+        ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+        EXPECT_EQ(second.readAll(), first.readAll());
 
         const ToolRun measured =
             runTool(QStringList(settings) << "--stats"
