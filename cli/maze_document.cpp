@@ -11,18 +11,30 @@
 namespace cli {
 namespace {
 
-// One maze's statistics, one line of JSON: the counts and the seed, then how to make it
-// again, each key as the option's name with '_' for '-'.
+// One maze's statistics, one line of JSON: the counts, the dead ends by length, the
+// corridors' mean length, with doors the path's share of the passages and the doors, the
+// seed, then how to make it again, each key as the option's name with '_' for '-'.
 std::string statisticsLine(const maze::MazeStatistics& statistics, const ToolOptions& options,
                            formats::Format format, std::uint32_t seed) {
-    std::vector<std::pair<std::string_view, std::uint64_t>> numbers;
+    std::vector<formats::JsonMember> members;
     for (const maze::StatisticsField& field : maze::statisticsFields(statistics))
-        numbers.emplace_back(field.name, field.value);
-    numbers.emplace_back("seed", seed);
+        members.push_back({field.name, formats::jsonNumber(field.value)});
+    members.push_back({"dead_end_lengths", formats::jsonCounts(statistics.deadEndLengths)});
+    const std::uint64_t steps = statistics.passages > 0 ? statistics.passages - 1 : 0;
+    members.push_back(
+        {"mean_corridor_length", formats::jsonDecimal(steps, statistics.corridors, 3)});
+    if (statistics.path && statistics.solutionLength) {
+        // The doors are no passages of the maze as grown.
+        members.push_back({"path_share", formats::jsonDecimal(*statistics.solutionLength - 2,
+                                                              statistics.passages, 3)});
+        members.push_back(
+            {"doors", formats::jsonCells({statistics.path->entrance, statistics.path->exit})});
+    }
+    members.push_back({"seed", formats::jsonNumber(seed)});
     formats::Metadata texts = recorded({options, Record::Statistics, seed, format, {}});
     for (auto& [key, value] : texts)
         std::replace(key.begin(), key.end(), '-', '_');
-    return formats::statisticsJson(numbers, texts);
+    return formats::statisticsJson(members, texts);
 }
 
 }  // namespace
@@ -69,15 +81,20 @@ const formats::RowSource* MazeDocument::grow(std::uint32_t seed) {
     start.direction = options_.direction;
     const maze::RunState end = maze_.generate(
         settings_, seed, start, [this](std::uint64_t carved) { progress_.growing(carved); });
-    const bool wantStatistics = !options_.statistics.empty();
-    if (options_.openings != maze::Openings::None || wantStatistics) {
+    // A maze with doors is measured whether or not its statistics are written: its
+    // difficulty goes into the file.
+    const bool wantStatistics =
+        !options_.statistics.empty() || options_.openings != maze::Openings::None;
+    if (wantStatistics) {
         progress_.solving();
         analysis_ = maze::analyseMaze(maze_, options_.openings, options_.solution, wantStatistics);
     }
     if (analysis_.noRoomForDoors)
         return nullptr;
     endDirections_.push_back(end.direction);
-    if (analysis_.statistics)
+    if (analysis_.statistics && analysis_.statistics->path)
+        difficulties_.push_back(analysis_.statistics->path->difficulty);
+    if (analysis_.statistics && !options_.statistics.empty())
         statistics_ += statisticsLine(*analysis_.statistics, options_, format_, seed);
     return &rows_.emplace(maze_, analysis_.solution);
 }
@@ -103,6 +120,16 @@ formats::Metadata MazeDocument::metadata() const {
     formats::Metadata metadata = {{"Software", "mazegen-cli " MAZEGEN_VERSION}};
     for (auto& entry : recorded({options_, Record::File, seed_, format_, endDirections_}))
         metadata.push_back(std::move(entry));
+    // Measured, not asked for: --like passes over it, as no option has its name.
+    if (!difficulties_.empty()) {
+        std::string scores;
+        for (const std::uint32_t score : difficulties_) {
+            if (!scores.empty())
+                scores += ' ';
+            scores += std::to_string(score);
+        }
+        metadata.emplace_back("difficulty", scores);
+    }
     return metadata;
 }
 
@@ -133,11 +160,20 @@ std::string MazeDocument::mazeCommand(std::uint32_t index) const {
 std::string MazeDocument::caption(std::uint32_t index, bool answer) const {
     const std::string command = mazeCommand(index);
     const std::string number = std::to_string(index + 1);
-    if (count_ == 1)
-        return answer ? "Answer \u2014 " + command : command;
+    // A maze page says how hard its maze is, once it is made and has doors.
+    const std::string score =
+        index < difficulties_.size() ? std::to_string(difficulties_[index]) : "";
+    const std::string difficulty = score.empty() ? "" : std::string("difficulty ").append(score);
+    if (count_ == 1) {
+        if (answer)
+            return "Answer \u2014 " + command;
+        return score.empty() ? command
+                             : std::string("Difficulty ").append(score) + " \u2014 " + command;
+    }
     if (answer)
         return "Answer to maze " + number + " \u2014 " + command;
-    return "Maze " + number + " of " + std::to_string(count_) + " \u2014 " + command;
+    return "Maze " + number + " of " + std::to_string(count_) +
+           (difficulty.empty() ? "" : ", " + difficulty) + " \u2014 " + command;
 }
 
 }  // namespace cli

@@ -95,6 +95,8 @@ class MazeDocument final : public formats::Document {
     // The seed of each maze made, and those skipped.
     std::vector<std::uint32_t> seeds_;
     std::vector<std::uint32_t> skippedSeeds_;
+    // Each maze's difficulty, for mazes with doors.
+    std::vector<std::uint32_t> difficulties_;
     std::string statistics_;
 };
 

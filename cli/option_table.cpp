@@ -221,12 +221,13 @@ void recordCellSize(const RecordContext& context, formats::Metadata& out) {
 Refusal applyPage(std::string_view text, ToolOptions& options) {
     const auto page = formats::parsePageSize(text);
     if (!page) {
-        return "a4, letter or WxHmm with sides of " +
+        return "a4, letter, a4-landscape, letter-landscape or WxHmm with sides of " +
                std::to_string(static_cast<int>(formats::kMinPageSideMm)) + " to " +
                std::to_string(static_cast<int>(formats::kMaxPageSideMm)) + " mm";
     }
     options.page = *page;
     options.pageName = maze::asciiLowered(text);
+    options.pageGiven = true;
     return std::nullopt;
 }
 
@@ -248,6 +249,16 @@ void recordCount(const RecordContext& context, formats::Metadata& out) {
         add(out, "count", std::to_string(context.options.count));
     else if (context.where == Record::DocumentCommand && context.options.count > 1)
         add(out, "count", std::to_string(context.options.count));
+}
+
+template <bool Hardest>
+Refusal applyCandidates(std::string_view text, ToolOptions& options) {
+    const auto value = plainNumber(text, kMaxCount);
+    if (!value || *value < 1)
+        return wholeNumberFrom(1, kMaxCount);
+    options.candidates = static_cast<std::uint32_t>(*value);
+    options.hardest = Hardest;
+    return std::nullopt;
 }
 
 Refusal applyStatistics(std::string_view text, ToolOptions& options) {
@@ -422,13 +433,14 @@ std::vector<OptionRow> makeTable() {
     cellSize.record = recordCellSize;
     cellSize.fromFile = true;
     OptionRow& page = row("page", {}, 0, "PAGE",
-                          "PDF page: a4, letter or WxHmm with sides of 50 to 2000 mm "
-                          "(148x210mm); margins are 15 mm. Default: a4.");
+                          "PDF page: a4, letter, a4-landscape, letter-landscape or WxHmm with "
+                          "sides of 50 to 2000 mm (148x210mm); margins are 15 mm. Default: a4, "
+                          "a4-landscape for a maze wider than tall.");
     page.apply = applyPage;
     page.record = recordPage;
     page.fromFile = true;
     page.offers = Offers::Words;
-    page.words = {"a4", "letter"};
+    page.words = {"a4", "letter", "a4-landscape", "letter-landscape"};
     OptionRow& count = row("count", {}, 0, "N",
                            "Mazes in a PDF, one a page, made from the seed and the seeds after "
                            "it, 1 to " +
@@ -436,6 +448,16 @@ std::vector<OptionRow> makeTable() {
     count.apply = applyCount;
     count.record = recordCount;
     count.fromFile = true;
+
+    row("hardest-of", {}, 0, "N",
+        "Grows N mazes from the seed and the seeds after it and keeps the one of the highest "
+        "difficulty (the first of equal ones), 1 to " +
+            std::to_string(kMaxCount) +
+            "; its seed is printed as 'seed: N', and --seed N makes it again. Without "
+            "--openings the doors are at the corners.")
+        .apply = applyCandidates<true>;
+    row("easiest-of", {}, 0, "N", "As --hardest-of, keeping the lowest difficulty.").apply =
+        applyCandidates<false>;
 
     OptionRow& statistics = row("stats", {}, 0, "FILE",
                                 "Writes the maze's statistics to FILE as JSON (- for standard "

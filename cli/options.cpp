@@ -11,6 +11,9 @@
 #include "cli/option_table.h"
 #include "formats/metadata_reader.h"
 #include "formats/metadata_text.h"
+#include "formats/pdf_writer.h"
+#include "maze/large_maze.h"
+#include "maze/settings.h"
 #include "mazegen_version.h"
 
 namespace cli {
@@ -53,8 +56,11 @@ constexpr std::string_view kNotes[] = {
     "The statistics (--stats) are one JSON object a maze, on a line of its own: columns, rows, "
     "passages; the passage cells by their passage neighbours: isolated (0), dead_ends (1), "
     "straights and turns (2, opposite or at a right angle), junctions (3), crossroads (4); "
-    "longest_straight and longest_path in cells; with doors solution_length, doors included; "
-    "then the seed and the settings as typed.",
+    "longest_straight and longest_path in cells; with doors solution_length, doors included, "
+    "decision_points, max_distance_from_path and difficulty (0 to 100); dead_end_lengths "
+    "({length: count}) and mean_corridor_length; with doors path_share and doors ([x, y], "
+    "entrance first); then the seed and the settings as typed. A picture or PDF with doors "
+    "also keeps each maze's difficulty.",
     "Exit status: 0 done, 1 the output could not be written, 2 a setting or an argument is "
     "wrong.",
 };
@@ -373,6 +379,12 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
         if (auto tooLong = settingTooLongForPdf(options))
             return tooLong;
     }
+    if (!options.typedAs("hardest-of").empty() && !options.typedAs("easiest-of").empty())
+        return "--hardest-of and --easiest-of ask for opposite mazes: give one of them";
+    if (options.candidates > 0 && options.count > 1) {
+        return std::string(options.typedAs(options.hardest ? "hardest-of" : "easiest-of")) +
+               ": keeps one maze, and --count asks for " + std::to_string(options.count);
+    }
     if (options.statistics == "-" && options.output.empty())
         return "--stats -: standard output already takes the maze; give the maze a file with -o";
     // The statistics would replace the maze they describe.
@@ -382,6 +394,25 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
                " already takes the maze; give the statistics a file of their own";
     }
     return std::nullopt;
+}
+
+// A page neither typed nor kept in the --like file is turned on its side for a maze
+// wider than tall, so that the maze fills it. A size that does not convert is left for
+// the run to refuse.
+void turnPageToTheMaze(ToolOptions& options) {
+    if (options.pageGiven)
+        return;
+    try {
+        const std::uint32_t columns =
+            maze::convertSize(options.texts.length, "length", maze::LargeMaze::kSizeRule);
+        const std::uint32_t rows =
+            maze::convertSize(options.texts.width, "width", maze::LargeMaze::kSizeRule);
+        if (columns > rows) {
+            options.pageName = "a4-landscape";
+            options.page = *formats::parsePageSize(options.pageName);
+        }
+    } catch (const maze::ConvertError&) {
+    }
 }
 
 CommandLine failed(CommandLine::Action action, std::string error) {
@@ -449,8 +480,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                           : Action::UsageError,
                       *wrong);
     }
-    if (options.solution && options.openings == maze::Openings::None)
+    // A difficulty is measured between doors.
+    if ((options.solution || options.candidates > 0) && options.openings == maze::Openings::None)
         options.openings = maze::Openings::Corners;
+    turnPageToTheMaze(options);
     return result;
 }
 

@@ -81,6 +81,7 @@ class Run {
     int notEnoughMemory();
     int noRoomForDoors();
     void reportSkippedSeeds(const std::vector<std::uint32_t>& seeds);
+    std::uint32_t chooseSeed(std::uint32_t first);
     std::optional<int> finish(const std::optional<std::string>& failure,
                               const std::string& statistics);
 
@@ -238,9 +239,47 @@ std::optional<int> Run::finish(const std::optional<std::string>& failure,
     return std::nullopt;
 }
 
+// --hardest-of and --easiest-of: the seeds first, first + 1, ... each grown and measured
+// on its own model; the seed of the highest (lowest) difficulty, the first of equal ones.
+// A maze with no room for doors is passed over. Throws NoRoomForDoors when no maze has
+// room, std::bad_alloc when one does not fit the memory.
+std::uint32_t Run::chooseSeed(std::uint32_t first) {
+    std::optional<std::uint32_t> kept;
+    std::uint32_t keptScore = 0;
+    for (std::uint32_t i = 0; i < options_.candidates; ++i) {
+        const std::uint32_t seed = first + i;
+        maze::LargeMaze maze;
+        maze::RunState start;
+        start.direction = options_.direction;
+        maze.generate(settings_, seed, start, [](std::uint64_t) {});
+        const maze::MazeAnalysis analysis = maze::analyseMaze(maze, options_.openings, false, true);
+        if (analysis.noRoomForDoors)
+            continue;
+        const std::uint32_t score = analysis.statistics->path->difficulty;
+        if (!kept || (options_.hardest ? score > keptScore : score < keptScore)) {
+            kept = seed;
+            keptScore = score;
+        }
+    }
+    if (!kept)
+        throw NoRoomForDoors();
+    return *kept;
+}
+
 int Run::growAndWrite() {
-    const std::uint32_t seed = options_.seed.value_or(maze::ReferenceRandom::clockSeed());
-    if (!options_.seed)
+    std::uint32_t seed = options_.seed.value_or(maze::ReferenceRandom::clockSeed());
+    if (options_.candidates > 0) {
+        try {
+            seed = chooseSeed(seed);
+        } catch (const std::bad_alloc&) {
+            return notEnoughMemory();
+        } catch (const NoRoomForDoors&) {
+            return noRoomForDoors();
+        }
+    }
+    // The seed the run did not take from the command line is told, so that --seed makes
+    // the maze again.
+    if (!options_.seed || options_.candidates > 0)
         err_ << "seed: " << seed << '\n';
     // Progress goes to a terminal, never where the maze itself is shown.
     const bool showProgress =

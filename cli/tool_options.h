@@ -32,15 +32,21 @@ struct ToolOptions {
     std::string output;
     int cellSize = maze::kCellPixels;
     maze::Palette colours;
-    // The page as typed (lower case) and as a size.
+    // The page as typed (lower case) and as a size; pageGiven when typed or kept in the
+    // --like file. Not given, it is a4, turned on its side for a maze wider than tall.
     std::string pageName = "a4";
     formats::PageSize page;
+    bool pageGiven = false;
     // Mazes in the document, seeds seed, seed + 1, ...
     std::uint32_t count = 1;
     // Whether the solution is drawn (in a PDF: on answer pages after the mazes).
     bool solution = false;
     // Doors in the outer wall; --solution without them gives corners.
     maze::Openings openings = maze::Openings::None;
+    // --hardest-of or --easiest-of: grow this many mazes from the seed and keep the one
+    // of the highest (hardest) or lowest difficulty; 0 for neither.
+    std::uint32_t candidates = 0;
+    bool hardest = true;
     // Where the statistics go: empty for none, "-" for standard output.
     std::string statistics;
     // --like: the file the settings were taken from, and its format, which is the

@@ -151,6 +151,10 @@ std::optional<PageSize> parsePageSize(std::string_view text) {
         return PageSize{210, 297};
     if (lower == "letter")
         return PageSize{8.5 * 25.4, 11 * 25.4};
+    if (lower == "a4-landscape")
+        return PageSize{297, 210};
+    if (lower == "letter-landscape")
+        return PageSize{11 * 25.4, 8.5 * 25.4};
     if (!lower.ends_with("mm"))
         return std::nullopt;
     const std::string_view sides = std::string_view(lower).substr(0, lower.size() - 2);

@@ -27,7 +27,8 @@ inline constexpr std::uint64_t kMaxPdfCells = std::uint64_t{4096} * 4096;
 inline constexpr double kMinPageSideMm = 50;
 inline constexpr double kMaxPageSideMm = 2000;
 
-// Reads a page size: "a4" (210 x 297 mm), "letter" (8.5 x 11 inches), or "WxHmm" with
+// Reads a page size: "a4" (210 x 297 mm), "letter" (8.5 x 11 inches), "a4-landscape"
+// and "letter-landscape" (the same turned: 297 x 210 mm, 11 x 8.5 inches), or "WxHmm" with
 // each side a decimal number of millimetres from 50 to 2000 ("148x210mm",
 // "215.9x279.4mm"); in any case. Returns nullopt for anything else.
 std::optional<PageSize> parsePageSize(std::string_view text);

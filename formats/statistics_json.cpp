@@ -2,51 +2,16 @@
 
 #include <cstdio>
 
+#include "formats/metadata_text.h"
+
 namespace formats {
 namespace {
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when the byte there starts none.
-std::size_t utf8Length(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    unsigned minimum = 0;
-    unsigned code = 0;
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        minimum = 0x80;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        minimum = 0x800;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        minimum = 0x10000;
-        code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0u) != 0x80u)
-            return 0;
-        code = code << 6 | (byte(i + k) & 0x3Fu);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
-    if (code < minimum || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        return 0;
-    return length;
-}
 
 void appendString(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
-        const std::size_t length = utf8Length(text, i);
+        const std::size_t length = utf8SequenceLength(text, i);
         if (length == 0) {
             out += "\xEF\xBF\xBD";  // U+FFFD
             ++i;
@@ -69,8 +34,51 @@ void appendString(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string statisticsJson(const std::vector<std::pair<std::string_view, std::uint64_t>>& numbers,
-                           const Metadata& texts) {
+std::string jsonNumber(std::uint64_t value) {
+    return std::to_string(value);
+}
+
+std::string jsonDecimal(std::uint64_t numerator, std::uint64_t denominator, int places) {
+    if (denominator == 0)
+        return "0";
+    std::uint64_t scale = 1;
+    for (int i = 0; i < places; ++i)
+        scale *= 10;
+    const std::uint64_t scaled = (numerator * scale * 2 + denominator) / (2 * denominator);
+    const auto whole = static_cast<std::uint64_t>(scaled / scale);
+    std::string fraction = std::to_string(static_cast<std::uint64_t>(scaled % scale));
+    fraction.insert(0, static_cast<std::size_t>(places) - fraction.size(), '0');
+    return std::to_string(whole) + "." + fraction;
+}
+
+std::string jsonCounts(const std::vector<maze::LengthCount>& counts) {
+    std::string out = "{";
+    for (const maze::LengthCount& entry : counts) {
+        if (out.size() > 1)
+            out += ", ";
+        out += '"';
+        out += std::to_string(entry.length);
+        out += "\": ";
+        out += std::to_string(entry.count);
+    }
+    return out + "}";
+}
+
+std::string jsonCells(const std::vector<maze::Door>& cells) {
+    std::string out = "[";
+    for (const maze::Door& cell : cells) {
+        if (out.size() > 1)
+            out += ", ";
+        out += '[';
+        out += std::to_string(cell.x);
+        out += ", ";
+        out += std::to_string(cell.y);
+        out += ']';
+    }
+    return out + "]";
+}
+
+std::string statisticsJson(const std::vector<JsonMember>& members, const Metadata& texts) {
     std::string out = "{";
     bool first = true;
     auto key = [&](std::string_view name) {
@@ -79,9 +87,9 @@ std::string statisticsJson(const std::vector<std::pair<std::string_view, std::ui
         appendString(out, name);
         out += ": ";
     };
-    for (const auto& [name, value] : numbers) {
+    for (const auto& [name, json] : members) {
         key(name);
-        out += std::to_string(value);
+        out += json;
     }
     for (const auto& [name, value] : texts) {
         key(name);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -53,6 +55,10 @@ bool hasRun(std::uint64_t bits, unsigned length) {
     return (bits & bits >> (length - span)) != 0;
 }
 
+// Neighbours in a 4-bit mask of open sides, by table: without a popcount instruction in
+// the target std::popcount is a library call, too slow for once a cell.
+constexpr std::array<std::uint8_t, 16> kSidesOpen{0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
 }  // namespace
 
 std::string_view openingsName(Openings openings) {
@@ -79,7 +85,22 @@ std::vector<StatisticsField> statisticsFields(const MazeStatistics& s) {
     };
     if (s.solutionLength)
         fields.push_back({"solution_length", *s.solutionLength});
+    if (s.path) {
+        fields.push_back({"decision_points", s.path->decisionPoints});
+        fields.push_back({"max_distance_from_path", s.path->maxDistanceFromPath});
+        fields.push_back({"difficulty", s.path->difficulty});
+    }
     return fields;
+}
+
+std::uint32_t difficultyScore(std::uint64_t wrongBranchCells, std::uint64_t steps) {
+    const double wander = static_cast<double>(wrongBranchCells) / 2;
+    const double walk = wander + static_cast<double>(steps);
+    if (walk <= 0)
+        return 0;
+    const double waste = wander / walk;
+    const double effort = std::min(1.0, std::log2(1 + walk) / 20);
+    return static_cast<std::uint32_t>(std::lround(100 * std::sqrt(waste * effort)));
 }
 
 bool CellMarks::contains(std::uint32_t x, std::uint32_t y) const {
@@ -188,21 +209,43 @@ class TreeAnalyser {
         std::uint32_t ringSteps = 0;
         // Steps from the root to the target cell.
         std::uint32_t targetDepth = 0;
+        // kPath: the path from the root to the target, measured.
+        PathMeasures path;
+    };
+
+    // The deepest ring cell a fork's subtrees walked so far gave, itself included.
+    struct RingBest {
+        std::uint32_t depth;  // kNoDepth: none
+        std::uint16_t x;
+        std::uint16_t y;
+    };
+    // What the walk that measures the path keeps for a fork instead, as it looks for no
+    // ring cells: where the walk stood when it went down into the child it walks now,
+    // and the cells of the children's subtrees walked so far that are wrong branches,
+    // were the fork on the path. Counts of cells fit 32 bits: a side is at most 65535
+    // cells.
+    struct ForkBranches {
+        std::uint32_t enteredBefore;
+        std::uint32_t wrongCells;
     };
 
     // A cell of the way from the root to the walk's cell that has more than one child,
     // is a ring cell or is the root: what its subtrees walked so far gave (the deepest
-    // cell, and the deepest ring cell and where it is, itself included), and the
-    // directions of the children still to walk. 24 bytes.
+    // cell, and the deepest ring cell or the wrong branches), and the directions of the
+    // children still to walk. 24 bytes.
     struct Fork {
         std::uint32_t depth;
         std::uint32_t deepest;
-        std::uint32_t deepestRing;  // kNoDepth: none
+        union Side {
+            RingBest ring;
+            ForkBranches branches;
+        } side;
         std::uint16_t x;
         std::uint16_t y;
-        std::uint16_t ringX;
-        std::uint16_t ringY;
         std::uint8_t children;
+        // Neighbours in the grid, and whether the cell is on the path to the target.
+        std::uint8_t degree;
+        bool onPath;
     };
     static_assert(sizeof(Fork) == 24);
 
@@ -234,13 +277,28 @@ class TreeAnalyser {
 
     Door doorOf(std::size_t ringCell) const;
 
+    // Dead ends by length. Most are short: their lengths are counted in an array, the
+    // rare long ones in a map.
+    class DeadEndTally {
+      public:
+        void add(std::uint64_t length);
+        std::vector<LengthCount> counts() const;
+
+      private:
+        std::vector<std::uint64_t> shortCounts_ = std::vector<std::uint64_t>(1024, 0);
+        std::map<std::uint64_t, std::uint64_t> longCounts_;
+    };
+
     MazeStatistics scan() const;
+    // The length of the dead end `cell` (MazeStatistics::deadEndLengths), by following
+    // its corridor.
+    std::uint64_t deadEndLength(std::size_t cell) const;
     bool hasRoomForDoors() const;
     Door cornersExit(std::size_t& cell) const;
     void prepareWalk(bool withMarks, std::size_t forks);
 
-    template <bool kRing, bool kParents>
-    Reach walk(std::size_t root, std::size_t target);
+    template <bool kRing, bool kParents, bool kPath>
+    Reach walk(std::size_t root, std::size_t target, DeadEndTally* deadEnds);
 
     const PassageGrid& grid_;
     const std::uint32_t columns_;
@@ -329,6 +387,47 @@ MazeStatistics TreeAnalyser::scan() const {
     if (s.passages > 0 && (columns_ < 2 || rows_ < 2 || !passageAt(1, 1)))
         throw std::invalid_argument("the maze has passages but its start cell (1, 1) is a wall");
     return s;
+}
+
+std::uint64_t TreeAnalyser::deadEndLength(std::size_t cell) const {
+    auto around = [this](std::size_t i) {
+        unsigned open = 0;
+        for (unsigned d = 0; d < 4; ++d)
+            open |= static_cast<unsigned>(passage(i + step_[d])) << d;
+        return open;
+    };
+    unsigned way = around(cell);
+    std::uint64_t length = 1;
+    for (;;) {
+        const auto d = static_cast<unsigned>(std::countr_zero(way));
+        cell += step_[d];
+        const unsigned open = around(cell);
+        const unsigned neighbours = kSidesOpen[open];
+        if (neighbours == 1)
+            return passages_;  // the other end of a maze that is one corridor
+        if (neighbours >= 3)
+            return length;
+        ++length;
+        way = open & ~(1u << (3 - d));
+    }
+}
+
+void TreeAnalyser::DeadEndTally::add(std::uint64_t length) {
+    if (length < shortCounts_.size())
+        ++shortCounts_[length];
+    else
+        ++longCounts_[length];
+}
+
+std::vector<LengthCount> TreeAnalyser::DeadEndTally::counts() const {
+    std::vector<LengthCount> counts;
+    for (std::uint64_t length = 0; length < shortCounts_.size(); ++length) {
+        if (shortCounts_[length] != 0)
+            counts.push_back({length, shortCounts_[length]});
+    }
+    for (const auto& [length, count] : longCounts_)
+        counts.push_back({length, count});
+    return counts;
 }
 
 bool TreeAnalyser::hasRoomForDoors() const {
@@ -426,10 +525,25 @@ void TreeAnalyser::prepareWalk(bool withMarks, std::size_t forks) {
 // kParents: each cell entered gets the direction back to its parent, for the walks up
 // to the start that mark a path. `target`: a cell whose depth is wanted, or kNoCell.
 //
+// kPath: the root and the target are the cells inside the doors, and the walk measures
+// the path between them (Reach::path). When the walk enters the target, the forks on
+// the stack are the path's cells that are not straights or turns, so that is when
+// they are marked. Every subtree that hangs off a path cell is a wrong branch; its
+// size is the cells the walk entered while in it, its depth below the path its deepest
+// cell's less the fork's. The subtrees walked before the target was found are summed
+// in the forks' ForkBranches; those after are counted as the walk comes back up to a marked fork
+// from anywhere but the path.
+//
+// `deadEnds`: where the dead ends are counted, or nullptr. The corridor from a dead end
+// up to its fork holds only straights and turns, so where the fork is a junction or a
+// crossroads the length is the difference of depths; below the root and ring cells it
+// is followed cell by cell.
+//
 // Throws std::invalid_argument when the walk enters more cells than there are
 // passages, which only a loop makes it do.
-template <bool kRing, bool kParents>
-TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
+template <bool kRing, bool kParents, bool kPath>
+TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
+                                       DeadEndTally* deadEnds) {
     // Everything the loop reads lives in locals: a store through the byte-wide parent
     // array may alias any memory, which would make the compiler load every member again
     // after each one.
@@ -457,6 +571,21 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
     const std::uint64_t limit = passages_;
 
     Reach reach;
+    PathMeasures& path = reach.path;
+    // A wrong branch of `cells` cells whose deepest cell is `below` steps under the path.
+    auto wrongBranch = [&path](std::uint64_t cells, std::uint64_t below) {
+        path.maxDistanceFromPath = std::max(path.maxDistanceFromPath, below);
+        if (below > kSolverLookahead)
+            path.wrongBranchCells += cells;
+    };
+    // A fork on the path, of `degree` neighbours once the doors are cut.
+    auto onPath = [&](Fork& fork, unsigned degree) {
+        fork.onPath = true;
+        wrongBranch(0, fork.deepest - fork.depth);
+        path.wrongBranchCells += fork.side.branches.wrongCells;
+        if (degree >= 3)
+            ++path.decisionPoints;
+    };
     std::int64_t bestPair = -1;
     std::uint64_t entered = 1;
     {
@@ -467,7 +596,13 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
         const bool ring = kRing && inRing(x, y);
         const auto x16 = static_cast<std::uint16_t>(x);
         const auto y16 = static_cast<std::uint16_t>(y);
-        forks[0] = {0, 0, ring ? 0 : kNoDepth, x16, y16, x16, y16, children};
+        forks[0] = {
+            0,    0, {{ring ? 0 : kNoDepth, x16, y16}}, x16, y16, children, kSidesOpen[children],
+            false};
+        if constexpr (kPath)
+            forks[0].side.branches = {0, 0};
+        if (deadEnds != nullptr && forks[0].degree == 1)
+            deadEnds->add(deadEndLength(root));
         if (children == 0) {
             reach.cells = entered;
             return reach;
@@ -477,6 +612,8 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
     for (;;) {
         // Down from the last fork into its next child, and on along the corridor.
         Fork& from = forks[forkCount - 1];
+        if constexpr (kPath)
+            from.side.branches.enteredBefore = static_cast<std::uint32_t>(entered);
         auto d = static_cast<unsigned>(std::countr_zero(unsigned{from.children}));
         from.children = static_cast<std::uint8_t>(from.children & (from.children - 1));
         std::size_t i = cellAt(from.x, from.y) + step[d];
@@ -493,11 +630,17 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
                 byte = static_cast<std::uint8_t>((byte & ~(3u << (i % 4 * 2))) |
                                                  (3 - d) << (i % 4 * 2));
             }
-            if (i == target)
+            if (i == target) {
                 reach.targetDepth = depth;
+                if constexpr (kPath) {
+                    // The root has its door besides.
+                    for (std::size_t f = 0; f < forkCount; ++f)
+                        onPath(forks[f], forks[f].degree + (f == 0 ? 1u : 0u));
+                }
+            }
             children = openAround(i) & ~(1u << (3 - d));
             ring = kRing && inRing(x, y);
-            if (ring || (children & (children - 1)) != 0 || children == 0)
+            if (ring || (children & (children - 1)) != 0 || children == 0 || (kPath && i == target))
                 break;
             d = static_cast<unsigned>(std::countr_zero(children));
             i += step[d];
@@ -507,15 +650,19 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
         }
         const auto x16 = static_cast<std::uint16_t>(x);
         const auto y16 = static_cast<std::uint16_t>(y);
+        const bool isTarget = kPath && i == target;
         if (children != 0) {
-            forks[forkCount++] = {depth,
-                                  depth,
-                                  ring ? depth : kNoDepth,
-                                  x16,
-                                  y16,
-                                  x16,
-                                  y16,
-                                  static_cast<std::uint8_t>(children)};
+            const auto degree = static_cast<std::uint8_t>(kSidesOpen[children] + 1);
+            forks[forkCount] = {depth,  depth, {{ring ? depth : kNoDepth, x16, y16}},
+                                x16,    y16,   static_cast<std::uint8_t>(children),
+                                degree, false};
+            if constexpr (kPath) {
+                forks[forkCount].side.branches = {0, 0};
+                // The target has its door besides.
+                if (isTarget)
+                    onPath(forks[forkCount], degree + 1u);
+            }
+            ++forkCount;
             continue;
         }
 
@@ -525,36 +672,53 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
         std::uint32_t deepestRing = ring ? depth : kNoDepth;
         std::uint16_t ringX = x16;
         std::uint16_t ringY = y16;
+        if (deadEnds != nullptr) {
+            const Fork& fork = forks[forkCount - 1];
+            deadEnds->add(fork.degree >= 3 ? depth - fork.depth : deadEndLength(i));
+        }
+        bool fromPath = isTarget;  // whether the subtree handed up holds the path
         for (;;) {
             Fork& fork = forks[forkCount - 1];
+            if constexpr (kPath) {
+                if (!fromPath) {
+                    ForkBranches& done = fork.side.branches;
+                    const auto cells = static_cast<std::uint32_t>(entered - done.enteredBefore);
+                    const std::uint64_t below = deepest - fork.depth;
+                    if (fork.onPath)
+                        wrongBranch(cells, below);
+                    else if (below > kSolverLookahead)
+                        done.wrongCells += cells;
+                }
+            }
             reach.longestPath =
                 std::max(reach.longestPath, fork.deepest + deepest - 2 * fork.depth);
             fork.deepest = std::max(fork.deepest, deepest);
             if constexpr (kRing) {
+                RingBest& best = fork.side.ring;
                 if (deepestRing != kNoDepth) {
-                    if (fork.deepestRing != kNoDepth) {
-                        const std::int64_t steps = std::int64_t{fork.deepestRing} + deepestRing -
-                                                   2 * std::int64_t{fork.depth};
+                    if (best.depth != kNoDepth) {
+                        const std::int64_t steps =
+                            std::int64_t{best.depth} + deepestRing - 2 * std::int64_t{fork.depth};
                         if (steps > bestPair) {
                             bestPair = steps;
                             reach.ringSteps = static_cast<std::uint32_t>(steps);
-                            reach.ringFirst = cellAt(fork.ringX, fork.ringY);
+                            reach.ringFirst = cellAt(best.x, best.y);
                             reach.ringSecond = cellAt(ringX, ringY);
                         }
                     }
-                    if (fork.deepestRing == kNoDepth || deepestRing > fork.deepestRing) {
-                        fork.deepestRing = deepestRing;
-                        fork.ringX = ringX;
-                        fork.ringY = ringY;
-                    }
+                    if (best.depth == kNoDepth || deepestRing > best.depth)
+                        best = {deepestRing, ringX, ringY};
                 }
             }
             if (fork.children != 0)
                 break;
+            fromPath = fork.onPath;
             deepest = fork.deepest;
-            deepestRing = fork.deepestRing;
-            ringX = fork.ringX;
-            ringY = fork.ringY;
+            if constexpr (kRing) {
+                deepestRing = fork.side.ring.depth;
+                ringX = fork.side.ring.x;
+                ringY = fork.side.ring.y;
+            }
             if (--forkCount == 0) {
                 reach.cells = entered;
                 return reach;
@@ -586,13 +750,25 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
         // Forks are cells of three or four neighbours, the ring cells, and the root.
         const std::size_t forks =
             statistics.junctions + statistics.crossroads + 2 * (std::size_t{columns_} + rows_) + 1;
+        // The path is measured on the first walk where it starts at its root (corners),
+        // on a second one from one door to the other once the first has found them
+        // (longest).
+        const bool measurePath = wantStatistics && openings != Openings::None;
         prepareWalk(wantSolution, forks);
         const std::size_t target = openings == Openings::Corners ? second : kNoCell;
-        const Reach reach = openings == Openings::Longest
-                                ? (wantSolution ? walk<true, true>(start, target)
-                                                : walk<true, false>(start, target))
-                                : (wantSolution ? walk<false, true>(start, target)
-                                                : walk<false, false>(start, target));
+        DeadEndTally deadEnds;
+        DeadEndTally* const tally = wantStatistics ? &deadEnds : nullptr;
+        Reach reach;
+        if (openings == Openings::Longest) {
+            reach = wantSolution ? walk<true, true, false>(start, target, tally)
+                                 : walk<true, false, false>(start, target, tally);
+        } else if (measurePath) {
+            reach = wantSolution ? walk<false, true, true>(start, target, tally)
+                                 : walk<false, false, true>(start, target, tally);
+        } else {
+            reach = wantSolution ? walk<false, true, false>(start, target, tally)
+                                 : walk<false, false, false>(start, target, tally);
+        }
         if (reach.cells != passages_)
             throw std::invalid_argument("the passages of the maze are not all joined to (1, 1)");
         statistics.longestPath = std::uint64_t{reach.longestPath} + 1;
@@ -627,10 +803,30 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
                 unmark(above);
             }
         }
+        if (wantStatistics)
+            statistics.deadEndLengths = deadEnds.counts();
+        if (measurePath && openings == Openings::Longest) {
+            // The parent directions have marked the path: their memory goes before the
+            // walk takes its own.
+            parents_ = {};
+            reach.path = walk<false, false, true>(first, second, nullptr).path;
+        }
+        if (measurePath) {
+            PathMeasures measures = reach.path;
+            measures.entrance = *analysis.entrance;
+            measures.exit = *analysis.exit;
+            measures.difficulty = difficultyScore(measures.wrongBranchCells, between + 2);
+            statistics.path = measures;
+        }
     }
 
     if (openings != Openings::None && wantStatistics)
         statistics.solutionLength = between + 3u;
+    if (wantStatistics) {
+        const std::uint64_t ends = statistics.isolated + statistics.deadEnds +
+                                   statistics.junctions + statistics.crossroads;
+        statistics.corridors = ends > 0 ? ends - 1 : 0;
+    }
     if (wantSolution) {
         mark(index(analysis.entrance->x, analysis.entrance->y));
         mark(index(analysis.exit->x, analysis.exit->y));

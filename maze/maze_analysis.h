@@ -63,6 +63,47 @@ struct Door {
     friend bool operator==(const Door&, const Door&) = default;
 };
 
+// A length and how many of something have it.
+struct LengthCount {
+    std::uint64_t length = 0;
+    std::uint64_t count = 0;
+    friend bool operator==(const LengthCount&, const LengthCount&) = default;
+};
+
+// A solver who walks in at the entrance, picks at random among the ways it has not
+// tried, and sees a dead end when it lies at most this many steps ahead: wrong branches
+// no deeper than this cost nothing (docs/difficulty.md).
+inline constexpr std::uint64_t kSolverLookahead = 4;
+
+// What makes the way from door to door hard to find, on the maze with its doors cut.
+struct PathMeasures {
+    // The doors, entrance first, in the coordinates of the text grid.
+    Door entrance;
+    Door exit;
+    // Cells of the path, doors excluded, with three or more neighbours once the doors are
+    // cut: where a solver has more than one way on.
+    std::uint64_t decisionPoints = 0;
+    // The most steps from a passage cell to the nearest cell of the path.
+    std::uint64_t maxDistanceFromPath = 0;
+    // Cells of the wrong branches, the parts of the maze that hang off the path at one of
+    // its cells, whose farthest cell is more than kSolverLookahead steps from the path.
+    // The solver enters each of them with probability 1/2, so it wanders half of these.
+    std::uint64_t wrongBranchCells = 0;
+    // 0 to 100, from difficultyScore.
+    std::uint32_t difficulty = 0;
+};
+
+// The difficulty of a maze from 0 (trivial) to 100, from the cells of its wrong branches
+// (PathMeasures::wrongBranchCells) and the steps from door to door:
+//   wander = wrongBranchCells / 2, the cells the solver is expected to wander;
+//   waste  = wander / (wander + steps), the share of its walk that is wasted;
+//   effort = min(1, log2(1 + wander + steps) / 20), its walk on a log scale that is full
+//            at a million cells;
+//   score  = round(100 * sqrt(waste * effort)).
+// Neither size nor shape alone makes a maze hard: a huge maze with a plain path and a
+// tiny one with nothing but wrong branches both score low. docs/difficulty.md says why.
+std::uint32_t difficultyScore(std::uint64_t wrongBranchCells, std::uint64_t steps);
+
 // Counts over the maze as grown, before any door is cut. A cell's neighbours are the
 // passage cells among the four beside it.
 struct MazeStatistics {
@@ -82,6 +123,18 @@ struct MazeStatistics {
     std::uint64_t longestPath = 0;
     // With doors only: cells on the path from door to door, both doors included.
     std::optional<std::uint64_t> solutionLength;
+    // The dead ends by length, shortest first; the counts add up to deadEnds. A dead
+    // end's length is the cells from it along its corridor up to the first cell with
+    // three or more neighbours, that one not counted; in a maze that is one corridor
+    // (two dead ends and no such cell), all its passages.
+    std::vector<LengthCount> deadEndLengths;
+    // The corridors: the stretches between two cells that are dead ends, junctions or
+    // crossroads (or isolated), with only straights and turns between. Their steps add
+    // up to passages - 1, so their mean length is (passages - 1) / corridors (0 when
+    // there is none).
+    std::uint64_t corridors = 0;
+    // With doors only.
+    std::optional<PathMeasures> path;
 };
 
 struct StatisticsField {
@@ -91,7 +144,8 @@ struct StatisticsField {
 
 // The statistics under the names the tools show, in this order: columns, rows,
 // passages, isolated, dead_ends, straights, turns, junctions, crossroads,
-// longest_straight, longest_path, then solution_length when there are doors.
+// longest_straight, longest_path, then with doors solution_length, decision_points,
+// max_distance_from_path and difficulty.
 std::vector<StatisticsField> statisticsFields(const MazeStatistics& statistics);
 
 namespace detail {
@@ -190,10 +244,11 @@ MazeAnalysis analysePassages(PassageGrid& grid, Openings openings, bool wantSolu
 //
 // Cost: one pass over the grid, one walk over the tree that enters each cell once (none
 // for corners doors alone) and, for the path between the doors, a walk up from each
-// door's cell. Memory besides `grid`, while it runs: one bit a cell (a copy of the grid)
-// and 24 bytes for each fork on the way from the start to the walk's cell; with a
-// solution also two bits a cell (the parent directions), and one bit a cell that stays
-// in `solution`.
+// door's cell; with statistics and the longest doors, a second walk from door to door
+// that measures the path (MazeStatistics::path). Memory besides `grid`, while it runs:
+// one bit a cell (a copy of the grid) and 24 bytes for each fork on the way from the
+// walk's root to its cell; with a solution also two bits a cell (the parent directions,
+// given back before the second walk), and one bit a cell that stays in `solution`.
 //
 // Preconditions: the grid is as growMaze leaves it: the passages form one tree that
 // holds the start cell (1, 1), and the border is wall but for (1, 1) where that lies

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/metadata_text.h"
+#include "formats/statistics_json.h"
 #include "readers.h"
 
 namespace cli::testing {
@@ -74,6 +75,23 @@ TEST(PackedMetadata, IsOneLineOfKeysAndEncodedValues) {
     EXPECT_EQ(formats::unpackedMetadata("a=1  b=2"), (formats::Metadata{{"a", "1"}, {"b", "2"}}));
     for (const char* wrong : {"a=1 b", "=1", "a=%zz"})
         EXPECT_EQ(formats::unpackedMetadata(wrong), std::nullopt) << wrong;
+}
+
+// The statistics' members that are not plain counts, written exactly.
+TEST(StatisticsJson, WritesDecimalsHistogramsAndCells) {
+    EXPECT_EQ(formats::jsonDecimal(16, 5, 3), "3.200");
+    EXPECT_EQ(formats::jsonDecimal(2, 3, 3), "0.667");
+    EXPECT_EQ(formats::jsonDecimal(1, 8, 2), "0.13") << "half up";
+    EXPECT_EQ(formats::jsonDecimal(95, 1, 3), "95.000");
+    EXPECT_EQ(formats::jsonDecimal(4294967295u, 7, 3), "613566756.429");
+    EXPECT_EQ(formats::jsonDecimal(3, 0, 3), "0");
+    EXPECT_EQ(formats::jsonCounts({{1, 8}, {3, 1}, {10, 2}}), R"({"1": 8, "3": 1, "10": 2})");
+    EXPECT_EQ(formats::jsonCounts({}), "{}");
+    EXPECT_EQ(formats::jsonCells({{0, 1}, {20, 4}}), "[[0, 1], [20, 4]]");
+    EXPECT_EQ(formats::statisticsJson({{"passages", "96"}, {"doors", "[[0, 1]]"}},
+                                      {{"mode", "l\xC3\xA4st\"\x01\xFF"}}),
+              "{\"passages\": 96, \"doors\": [[0, 1]], \"mode\": "
+              "\"l\xC3\xA4st\\\"\\u0001\xEF\xBF\xBD\"}\n");
 }
 
 }  // namespace

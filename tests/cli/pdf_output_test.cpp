@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <list>
@@ -59,12 +61,32 @@ const QStringList kHexAndSigns = {
 INSTANTIATE_TEST_SUITE_P(
     Mazes, PdfPageShowsTheMaze,
     ::testing::Values(
-        PageCase{"DefaultsOnA4", {"--seed", "1"}, 150, "595.276 x 841.89 pts (A4)", {}},
-        PageCase{"HexAndSigns", kHexAndSigns, 40, "595.276 x 841.89 pts (A4)", {}},
+        // A page not asked for is turned for a maze wider than tall.
+        PageCase{"DefaultsOnA4", {"--seed", "1"}, 150, "841.89 x 595.276 pts (A4)", {}},
+        PageCase{"HexAndSigns", kHexAndSigns, 40, "841.89 x 595.276 pts (A4)", {}},
+        PageCase{
+            "TallOnA4", {"--seed", "7", "--size", "30x50"}, 60, "595.276 x 841.89 pts (A4)", {}},
+        PageCase{
+            "SquareOnA4", {"--seed", "7", "--size", "40x40"}, 60, "595.276 x 841.89 pts (A4)", {}},
+        PageCase{"WideOnAPortraitPageAskedFor",
+                 {"--seed", "8", "--size", "60x20", "--page", "a4"},
+                 60,
+                 "595.276 x 841.89 pts (A4)",
+                 {}},
         PageCase{"Letter",
                  {"--seed", "2", "--length", "60", "--width", "45", "--page", "Letter"},
                  60,
                  "612 x 792 pts (letter)",
+                 {}},
+        PageCase{"A4Landscape",
+                 {"--seed", "5", "--length", "90", "--width", "40", "--page", "A4-Landscape"},
+                 60,
+                 "841.89 x 595.276 pts (A4)",
+                 {}},
+        PageCase{"LetterLandscape",
+                 {"--seed", "6", "--length", "50", "--width", "30", "--page", "letter-landscape"},
+                 60,
+                 "792 x 612 pts (letter)",
                  {}},
         PageCase{"TallOnA5",
                  {"--seed", "3", "--length", "15", "--width", "70", "--page", "148x210mm", "--mode",
@@ -108,12 +130,48 @@ TEST(PdfWorksheet, IsTheMazesThenTheirAnswersEachCaptioned) {
         question.showsPath = false;
         EXPECT_EQ(pdfMazeFault(path, maze + 1, 40, rows, question), "");
         EXPECT_EQ(pdfMazeFault(path, maze + 4, 40, rows, CellColours{}), "");
-        EXPECT_EQ(pdfText(path, maze + 1), QStringList{"Maze " + QString::number(maze + 1) +
-                                                       " of 3 " + kDash + " " + command});
+        const ToolRun measured =
+            runTool(QStringList(settings) << "--seed" << seeds[maze] << "--openings"
+                                          << "corners"
+                                          << "--stats"
+                                          << "-"
+                                          << "-o" << folder.filePath("maze.txt"));
+        const QString score = QString::number(
+            QJsonDocument::fromJson(measured.out).object().value("difficulty").toInteger(-1));
+        EXPECT_EQ(pdfText(path, maze + 1),
+                  QStringList{"Maze " + QString::number(maze + 1) + " of 3, difficulty " + score +
+                              " " + kDash + " " + command});
         EXPECT_EQ(pdfText(path, maze + 4),
                   QStringList{"Answer to maze " + QString::number(maze + 1) + " " + kDash + " " +
                               command});
     }
+
+    // One maze with doors says its difficulty before its command; its answer does not.
+    const QString one = folder.filePath("one.pdf");
+    ASSERT_EQ(runTool(QStringList(settings) << "--seed"
+                                            << "5"
+                                            << "--solution"
+                                            << "-o" << one)
+                  .exitCode,
+              0);
+    const ToolRun measured = runTool(QStringList(settings) << "--seed"
+                                                           << "5"
+                                                           << "--openings"
+                                                           << "corners"
+                                                           << "--stats"
+                                                           << "-"
+                                                           << "-o" << folder.filePath("one.txt"));
+    const QString oneCommand =
+        "mazegen-cli --length 30 --width 20 --continue 50 --same-direction 30 --attempts 10 "
+        "--mode random --seed 5 --direction none --openings corners";
+    EXPECT_EQ(
+        pdfText(one, 1),
+        QStringList{
+            "Difficulty " +
+            QString::number(
+                QJsonDocument::fromJson(measured.out).object().value("difficulty").toInteger(-1)) +
+            " " + kDash + " " + oneCommand});
+    EXPECT_EQ(pdfText(one, 2), QStringList{"Answer " + kDash + " " + oneCommand});
 
     const ToolRun withoutAnswers = runTool(QStringList(settings) << "--seed"
                                                                  << "7"
@@ -140,8 +198,8 @@ TEST(PdfInformation, NamesTheMazeTheCommandAndTheProgram) {
               "mazegen-settings Software=mazegen-cli%20" MAZEGEN_VERSION
               " length=$20 width=%200x10 continue=-1 same-direction=x1E attempts=+3 mode=random "
               "seed=4294967295 direction=right end-direction=left openings=none solution=no "
-              "wall-colour=#0000ff passage-colour=#ffffff solution-colour=#ff0000 page=a4 "
-              "count=1");
+              "wall-colour=#0000ff passage-colour=#ffffff solution-colour=#ff0000 "
+              "page=a4-landscape count=1");
     EXPECT_EQ(pdfText(single, 1), QStringList{command});
 
     const QString sheet = folder.filePath("sheet.pdf");
@@ -155,10 +213,14 @@ TEST(PdfInformation, NamesTheMazeTheCommandAndTheProgram) {
               "mazegen-cli --length 12 --width 8 --continue 50 --same-direction 30 --attempts 10 "
               "--mode last --seed 10 --direction none --openings corners --solution --count 4");
     EXPECT_TRUE(info["Keywords"].contains(" solution=yes ")) << info["Keywords"].toStdString();
-    EXPECT_TRUE(info["Keywords"].endsWith(" page=a4 count=4")) << info["Keywords"].toStdString();
+    EXPECT_TRUE(info["Keywords"].contains(" page=a4-landscape count=4 difficulty="))
+        << info["Keywords"].toStdString();
     const QStringList ends =
         info["Keywords"].section("end-direction=", 1).section(' ', 0, 0).split("%20");
     EXPECT_EQ(ends.size(), 4) << "one final direction a maze";
+    const QStringList scores =
+        info["Keywords"].section("difficulty=", 1).section(' ', 0, 0).split("%20");
+    EXPECT_EQ(scores.size(), 4) << "one difficulty a maze";
 }
 
 // A worksheet passes over a seed whose maze has no room for doors (seed 14 at 3 x 6 cells),
@@ -303,7 +365,8 @@ TEST_P(PdfRefused, BeforeTheRunAndWritesNothing) {
 }
 
 const std::string kTryHelp = "\nTry 'mazegen-cli --help' for more information.\n";
-const std::string kPageWrong = " is not a4, letter or WxHmm with sides of 50 to 2000 mm";
+const std::string kPageWrong =
+    " is not a4, letter, a4-landscape, letter-landscape or WxHmm with sides of 50 to 2000 mm";
 
 INSTANTIATE_TEST_SUITE_P(
     Options, PdfRefused,

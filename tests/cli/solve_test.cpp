@@ -2,8 +2,11 @@
 // analysis of the same maze, in text, in a picture and as JSON, and its refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -122,6 +125,43 @@ TEST(ToolStatistics, AreTheEnginesCountsWithTheSettingsAndSeed) {
         keys << key;
         EXPECT_EQ(object.value(key).toInteger(-1), static_cast<qint64>(field.value)) << field.name;
     }
+    const maze::MazeStatistics& statistics = *expected.analysis.statistics;
+    ASSERT_TRUE(statistics.path);
+    keys << "dead_end_lengths"
+         << "mean_corridor_length"
+         << "path_share"
+         << "doors";
+    // The dead ends by length, each as the engine counts them.
+    const QJsonObject deadEnds = object.value("dead_end_lengths").toObject();
+    EXPECT_EQ(deadEnds.size(), static_cast<qsizetype>(statistics.deadEndLengths.size()));
+    for (const maze::LengthCount& entry : statistics.deadEndLengths) {
+        EXPECT_EQ(deadEnds.value(QString::number(entry.length)).toInteger(-1),
+                  static_cast<qint64>(entry.count));
+    }
+    EXPECT_NEAR(
+        object.value("mean_corridor_length").toDouble(),
+        static_cast<double>(statistics.passages - 1) / static_cast<double>(statistics.corridors),
+        0.0005);
+    EXPECT_NEAR(object.value("path_share").toDouble(),
+                static_cast<double>(*statistics.solutionLength - 2) /
+                    static_cast<double>(statistics.passages),
+                0.0005);
+    const QJsonArray doors = object.value("doors").toArray();
+    ASSERT_EQ(doors.size(), 2);
+    EXPECT_EQ(doors[0].toArray(), (QJsonArray{static_cast<int>(expected.analysis.entrance->x),
+                                              static_cast<int>(expected.analysis.entrance->y)}));
+    EXPECT_EQ(doors[1].toArray(), (QJsonArray{static_cast<int>(expected.analysis.exit->x),
+                                              static_cast<int>(expected.analysis.exit->y)}));
+    // The door cells are open in the text grid written beside.
+    QFile text(folder.filePath("maze.txt"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const Rows rows = rowsOf(text.readAll());
+    for (const QJsonValue door : doors) {
+        const QJsonArray cell = door.toArray();
+        EXPECT_EQ(rows[static_cast<std::size_t>(cell[1].toInt())]
+                      [static_cast<std::size_t>(cell[0].toInt())],
+                  '.');
+    }
     keys << "seed"
          << "length"
          << "width"
@@ -144,6 +184,130 @@ TEST(ToolStatistics, AreTheEnginesCountsWithTheSettingsAndSeed) {
         runTool({"--length", "$30", "--width", "33", "--attempts", "0x0C", "--mode", "random", "-s",
                  "9", "--openings", "longest", "--stats", "-", "-o", folder.filePath("again.txt")});
     EXPECT_EQ(toOutput.out, json);
+}
+
+// A maze with doors has its difficulty in its file, statistics asked for or not, and
+// in its statistics: the engine's score of the same maze.
+TEST(ToolDifficulty, IsTheEnginesScoreInTheFileAndTheStatistics) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* length;
+        const char* width;
+        bool randomMode;
+        maze::Openings openings;
+        QStringList options;
+    } cases[] = {
+        {"40", "25", false, maze::Openings::Corners, {"--openings", "corners"}},
+        {"40", "25", true, maze::Openings::Longest, {"--openings", "longest"}},
+        {"64", "9", false, maze::Openings::Corners, {"--solution"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.length) + " x " + c.width);
+        const Analysed expected =
+            engineAnalysis({c.length, c.width}, c.randomMode, 5, c.openings, false);
+        ASSERT_TRUE(expected.analysis.statistics && expected.analysis.statistics->path);
+        const QString score = QString::number(expected.analysis.statistics->path->difficulty);
+        const QStringList settings =
+            QStringList{"--length", c.length, "--width",
+                        c.width,    "--mode", c.randomMode ? "random" : "last",
+                        "-s",       "5"}
+            << c.options;
+        const QString picture = folder.filePath("maze.png");
+        const ToolRun run = runTool(QStringList(settings) << "-o" << picture);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(QImage(picture).text("difficulty"), score);
+        // --like passes over the measured key and makes the same file again.
+        const QString again = folder.filePath("again.png");
+        ASSERT_EQ(runTool({"--like", picture, "-o", again}).exitCode, 0);
+        QFile first(picture);
+        QFile second(again);
+        ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+        EXPECT_EQ(second.readAll(), first.readAll());
+
+        const ToolRun measured =
+            runTool(QStringList(settings) << "--stats"
+                                          << "-"
+                                          << "-o" << folder.filePath("maze.txt"));
+        ASSERT_EQ(measured.exitCode, 0) << measured.err.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(measured.out).object().value("difficulty").toInteger(-1),
+                  score.toLongLong());
+    }
+    // Without doors there is no path to score.
+    const QString plain = folder.filePath("plain.png");
+    ASSERT_EQ(runTool({"-s", "5", "-o", plain}).exitCode, 0);
+    EXPECT_EQ(QImage(plain).text("difficulty"), "");
+}
+
+// --hardest-of and --easiest-of keep the maze of the highest (lowest) difficulty among
+// the seed and the seeds after it, say its seed, and --seed alone makes it again.
+TEST(ToolChoice, KeepsTheHardestOrEasiestAndSaysItsSeed) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList settings = {"--size", "25x15", "--mode", "random"};
+    const QString text = folder.filePath("maze.txt");
+    std::vector<qint64> scores;
+    for (int seed = 40; seed < 46; ++seed) {
+        const ToolRun run =
+            runTool(QStringList(settings) << "--seed" << QString::number(seed) << "--openings"
+                                          << "corners"
+                                          << "--stats"
+                                          << "-"
+                                          << "-o" << text);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        scores.push_back(QJsonDocument::fromJson(run.out).object().value("difficulty").toInteger());
+    }
+    for (const bool hardest : {true, false}) {
+        SCOPED_TRACE(hardest ? "hardest" : "easiest");
+        const ToolRun chosen = runTool(QStringList(settings)
+                                       << "--seed"
+                                       << "40" << (hardest ? "--hardest-of" : "--easiest-of") << "6"
+                                       << "--stats"
+                                       << "-"
+                                       << "-o" << text);
+        ASSERT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
+        ASSERT_TRUE(chosen.err.startsWith("seed: ")) << chosen.err.toStdString();
+        const int seed = chosen.err.mid(6).trimmed().toInt();
+        ASSERT_GE(seed, 40);
+        ASSERT_LT(seed, 46);
+        const QJsonObject object = QJsonDocument::fromJson(chosen.out).object();
+        EXPECT_EQ(object.value("seed").toInteger(), seed) << "the statistics give the kept seed";
+        const qint64 score = object.value("difficulty").toInteger();
+        EXPECT_EQ(score, scores[static_cast<std::size_t>(seed - 40)]);
+        for (const qint64 other : scores)
+            EXPECT_TRUE(hardest ? score >= other : score <= other) << score << " against " << other;
+        // The first of equal scores is kept.
+        for (int earlier = 40; earlier < seed; ++earlier)
+            EXPECT_NE(scores[static_cast<std::size_t>(earlier - 40)], score);
+
+        QFile kept(text);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        const ToolRun again =
+            runTool(QStringList(settings) << "--seed" << QString::number(seed) << "--openings"
+                                          << "corners");
+        EXPECT_EQ(again.out, kept.readAll());
+    }
+    EXPECT_NE(*std::max_element(scores.begin(), scores.end()),
+              *std::min_element(scores.begin(), scores.end()))
+        << "the seeds give a choice";
+
+    const struct {
+        QStringList arguments;
+        std::string message;
+    } refused[] = {
+        {{"--hardest-of", "2", "--easiest-of", "3"},
+         "mazegen-cli: --hardest-of and --easiest-of ask for opposite mazes: give one of them\n"},
+        {{"--easiest-of", "4", "--count", "2", "-o", "x.pdf"},
+         "mazegen-cli: --easiest-of: keeps one maze, and --count asks for 2\n"},
+        {{"--hardest-of", "0"},
+         "mazegen-cli: --hardest-of: '0' is not a whole number from 1 to 1000\n"},
+    };
+    for (const auto& c : refused) {
+        const ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.toStdString(),
+                  c.message + "Try 'mazegen-cli --help' for more information.\n");
+    }
 }
 
 TEST(ToolSolution, IsRefusedWhereNoDoorFitsAndWritesNothing) {

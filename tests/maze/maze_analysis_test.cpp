@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -179,7 +180,103 @@ class Oracle {
                 s.longestPath =
                     std::max<std::uint64_t>(s.longestPath, static_cast<std::uint64_t>(steps + 1));
         }
+
+        // A dead end's length: the steps to the nearest cell of three or more
+        // neighbours, or every passage when there is none.
+        std::map<std::uint64_t, std::uint64_t> lengths;
+        for (Cell c : passages()) {
+            if (neighbours(c).size() != 1)
+                continue;
+            const auto steps = distances(c);
+            int nearest = -1;
+            for (Cell j : passages()) {
+                if (neighbours(j).size() >= 3 && (nearest < 0 || steps[slot(j)] < nearest))
+                    nearest = steps[slot(j)];
+            }
+            ++lengths[nearest < 0 ? s.passages : static_cast<std::uint64_t>(nearest)];
+        }
+        for (const auto& [length, count] : lengths)
+            s.deadEndLengths.push_back({length, count});
+
+        // Corridors walked from each of their two ends: from every cell that is no
+        // straight or turn, along each of its ways until the next such cell.
+        auto corridorEnd = [&](Cell c) { return neighbours(c).size() != 2; };
+        std::uint64_t walked = 0;
+        std::uint64_t steps = 0;
+        for (Cell c : passages()) {
+            if (!corridorEnd(c))
+                continue;
+            for (Cell next : neighbours(c)) {
+                Cell from = c;
+                ++walked;
+                ++steps;
+                while (!corridorEnd(next)) {
+                    for (Cell n : neighbours(next)) {
+                        if (!(n == from)) {
+                            from = next;
+                            next = n;
+                            break;
+                        }
+                    }
+                    ++steps;
+                }
+            }
+        }
+        s.corridors = walked / 2;
+        EXPECT_EQ(walked % 2, 0u);
+        EXPECT_EQ(steps / 2, s.passages > 0 ? s.passages - 1 : 0) << "corridors cover the tree";
         return s;
+    }
+
+    // The path between the ring cells `in` and `out`, whose doors are cut, measured by
+    // searches over the grid: the path is the cells on a shortest way, a wrong branch
+    // what a search from a path cell's other neighbour reaches without the path.
+    PathMeasures pathMeasures(Cell in, Cell out) const {
+        PathMeasures m;
+        const auto fromIn = distances(in);
+        const auto fromOut = distances(out);
+        const int steps = fromIn[slot(out)];
+        std::vector<bool> onPath(static_cast<std::size_t>(width_ * height_), false);
+        std::vector<Cell> path;
+        for (Cell c : passages()) {
+            if (fromIn[slot(c)] + fromOut[slot(c)] == steps) {
+                onPath[slot(c)] = true;
+                path.push_back(c);
+            }
+        }
+        for (Cell p : path) {
+            const std::size_t doors = (p == in ? 1u : 0u) + (p == out ? 1u : 0u);
+            if (neighbours(p).size() + doors >= 3)
+                ++m.decisionPoints;
+            for (Cell n : neighbours(p)) {
+                if (onPath[slot(n)])
+                    continue;
+                // The branch: a search from n that never steps onto the path.
+                std::vector<int> depth(onPath.size(), -1);
+                std::deque<Cell> queue{n};
+                depth[slot(n)] = 1;
+                std::uint64_t cells = 0;
+                int deepest = 0;
+                while (!queue.empty()) {
+                    const Cell c = queue.front();
+                    queue.pop_front();
+                    ++cells;
+                    deepest = std::max(deepest, depth[slot(c)]);
+                    for (Cell next : neighbours(c)) {
+                        if (!onPath[slot(next)] && depth[slot(next)] < 0) {
+                            depth[slot(next)] = depth[slot(c)] + 1;
+                            queue.push_back(next);
+                        }
+                    }
+                }
+                m.maxDistanceFromPath = std::max<std::uint64_t>(
+                    m.maxDistanceFromPath, static_cast<std::uint64_t>(deepest));
+                if (static_cast<std::uint64_t>(deepest) > kSolverLookahead)
+                    m.wrongBranchCells += cells;
+            }
+        }
+        m.difficulty = difficultyScore(m.wrongBranchCells, static_cast<std::uint64_t>(steps + 2));
+        return m;
     }
 
     // The most steps between two passage cells of the ring.
@@ -268,6 +365,12 @@ void expectSameStatistics(const MazeStatistics& got, const MazeStatistics& want)
     EXPECT_EQ(got.crossroads, want.crossroads);
     EXPECT_EQ(got.longestStraight, want.longestStraight);
     EXPECT_EQ(got.longestPath, want.longestPath);
+    EXPECT_EQ(got.deadEndLengths, want.deadEndLengths);
+    EXPECT_EQ(got.corridors, want.corridors);
+    std::uint64_t deadEnds = 0;
+    for (const LengthCount& lengths : got.deadEndLengths)
+        deadEnds += lengths.count;
+    EXPECT_EQ(deadEnds, got.deadEnds);
     EXPECT_EQ(
         got.isolated + got.deadEnds + got.straights + got.turns + got.junctions + got.crossroads,
         got.passages);
@@ -289,6 +392,7 @@ void checkAnalysis(const Oracle& maze, Openings openings, bool wantSolution, boo
         if (analysis.statistics) {
             expectSameStatistics(*analysis.statistics, maze.statistics());
             EXPECT_FALSE(analysis.statistics->solutionLength);
+            EXPECT_FALSE(analysis.statistics->path);
         }
         return;
     }
@@ -331,6 +435,15 @@ void checkAnalysis(const Oracle& maze, Openings openings, bool wantSolution, boo
         ASSERT_TRUE(analysis.statistics);
         expectSameStatistics(*analysis.statistics, maze.statistics());
         EXPECT_EQ(analysis.statistics->solutionLength, std::uint64_t(steps + 3));
+        ASSERT_TRUE(analysis.statistics->path);
+        const PathMeasures& got = *analysis.statistics->path;
+        const PathMeasures want = maze.pathMeasures(in, out);
+        EXPECT_EQ(got.entrance, *analysis.entrance);
+        EXPECT_EQ(got.exit, *analysis.exit);
+        EXPECT_EQ(got.decisionPoints, want.decisionPoints);
+        EXPECT_EQ(got.maxDistanceFromPath, want.maxDistanceFromPath);
+        EXPECT_EQ(got.wrongBranchCells, want.wrongBranchCells);
+        EXPECT_EQ(got.difficulty, want.difficulty);
     } else {
         EXPECT_FALSE(analysis.statistics);
     }
@@ -458,6 +571,8 @@ TEST(MazeAnalysis, SolvesAHandCheckedMaze) {
         Door exit;
         Rows solved;
         std::uint64_t solutionLength;
+        // decision points, most steps from the path, wrong branch cells, difficulty
+        PathMeasures path;
     } cases[] = {
         {Openings::Corners,
          {0, 1},
@@ -471,7 +586,11 @@ TEST(MazeAnalysis, SolvesAHandCheckedMaze) {
              "#..++++",
              "#######",
          },
-         11},
+         11,
+         // (3, 3), (3, 5) and (5, 5) beside its door; the branch up from (3, 3) to
+         // (5, 2) is 5 cells deep. wander 2.5 of a walk of 12.5: 100 * sqrt(0.2 *
+         // log2(13.5) / 20) = 19.4.
+         {{0, 1}, {6, 5}, 3, 5, 5, 19}},
         {Openings::Longest,
          {6, 2},
          {6, 4},
@@ -484,7 +603,9 @@ TEST(MazeAnalysis, SolvesAHandCheckedMaze) {
              "#..+++#",
              "#######",
          },
-         13},
+         13,
+         // (3, 3) and (3, 5); the branch left of (3, 3) is 4 cells deep, seen at once.
+         {{6, 2}, {6, 4}, 2, 4, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(openingsName(c.openings));
@@ -505,6 +626,16 @@ TEST(MazeAnalysis, SolvesAHandCheckedMaze) {
         EXPECT_EQ(s.longestStraight, 5u);
         EXPECT_EQ(s.longestPath, 11u);
         EXPECT_EQ(s.solutionLength, c.solutionLength);
+        // (1, 5) is 2 cells from (3, 5), (5, 4) 3, (1, 1) 4 from (3, 3) and (5, 2) 5.
+        EXPECT_EQ(s.deadEndLengths, (std::vector<LengthCount>{{2, 1}, {3, 1}, {4, 1}, {5, 1}}));
+        EXPECT_EQ(s.corridors, 5u);
+        ASSERT_TRUE(s.path);
+        EXPECT_EQ(s.path->entrance, c.path.entrance);
+        EXPECT_EQ(s.path->exit, c.path.exit);
+        EXPECT_EQ(s.path->decisionPoints, c.path.decisionPoints);
+        EXPECT_EQ(s.path->maxDistanceFromPath, c.path.maxDistanceFromPath);
+        EXPECT_EQ(s.path->wrongBranchCells, c.path.wrongBranchCells);
+        EXPECT_EQ(s.path->difficulty, c.path.difficulty);
     }
 }
 
@@ -641,7 +772,7 @@ TEST(MazeAnalysis, NamesItsOpeningsAndStatistics) {
     EXPECT_EQ(openingsName(Openings::Longest), "longest");
     EXPECT_FALSE(openingsFromName("Corners"));
 
-    MazeStatistics s{7, 6, 5, 4, 3, 2, 1, 8, 9, 10, 11, std::nullopt};
+    MazeStatistics s{7, 6, 5, 4, 3, 2, 1, 8, 9, 10, 11, std::nullopt, {}, 0, std::nullopt};
     std::vector<std::pair<std::string, std::uint64_t>> fields;
     for (const auto& field : statisticsFields(s))
         fields.emplace_back(field.name, field.value);
@@ -657,6 +788,20 @@ TEST(MazeAnalysis, NamesItsOpeningsAndStatistics) {
     s.solutionLength = 12;
     EXPECT_EQ(statisticsFields(s).back().name, "solution_length");
     EXPECT_EQ(statisticsFields(s).back().value, 12u);
+    PathMeasures path;
+    path.decisionPoints = 13;
+    path.maxDistanceFromPath = 14;
+    path.difficulty = 15;
+    s.path = path;
+    const auto withPath = statisticsFields(s);
+    ASSERT_EQ(withPath.size(), expected.size() + 4);
+    EXPECT_EQ(withPath[expected.size()].name, "solution_length");
+    EXPECT_EQ(withPath[expected.size() + 1].name, "decision_points");
+    EXPECT_EQ(withPath[expected.size() + 1].value, 13u);
+    EXPECT_EQ(withPath[expected.size() + 2].name, "max_distance_from_path");
+    EXPECT_EQ(withPath[expected.size() + 2].value, 14u);
+    EXPECT_EQ(withPath[expected.size() + 3].name, "difficulty");
+    EXPECT_EQ(withPath[expected.size() + 3].value, 15u);
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Prints the median difficulty (and its range) of 21 seeds, 1 to 21, for mazes that
+# people would call easier or harder: small and large, last and random mode, few and
+# many attempts, low and high same-direction percentage; corner doors throughout.
+# docs/difficulty.md shows the table.
+#
+#   scripts/difficulty-table.sh [build folder]
+set -euo pipefail
+
+tool=${1:-build}/bin/mazegen-cli
+[ -x "$tool" ] || { echo "no $tool: build the project first" >&2; exit 1; }
+
+# row LABEL OPTIONS...: one line of the table. A seed whose maze has no room for doors
+# scores 0.
+row() {
+    local label=$1 seed score
+    shift
+    for seed in $(seq 1 21); do
+        score=$("$tool" "$@" --seed "$seed" --openings corners --stats - -o /dev/null \
+            --format text 2>/dev/null | sed -n 's/.*"difficulty": \([0-9]*\).*/\1/p' || true)
+        echo "${score:-0}"
+    done | sort -n | awk -v label="$label" '{ v[NR] = $1 }
+        END { printf "| %s | %d | %d to %d |\n", label, v[11], v[1], v[NR] }'
+}
+
+echo "| mazes | median | range |"
+echo "|---|---|---|"
+row "16 x 16" --size 16x16
+row "32 x 24" --size 32x24
+row "128 x 64 (default)" --size 128x64
+row "512 x 512" --size 512x512
+row "128 x 64, mode last" --mode last
+row "128 x 64, mode random" --mode random
+row "128 x 64, attempts 1" --attempts 1
+row "128 x 64, attempts 3" --attempts 3
+row "128 x 64, attempts 10" --attempts 10
+row "128 x 64, attempts 0 (256)" --attempts 0
+row "128 x 64, same-direction 10" --same-direction 10
+row "128 x 64, same-direction 90" --same-direction 90
