@@ -155,8 +155,9 @@ void PassageGrid::addRow(const char* text) {
 // (y + 1) * stride + x + 1, so reading order is index order.
 class TreeAnalyser {
   public:
-    explicit TreeAnalyser(const PassageGrid& grid)
+    TreeAnalyser(const PassageGrid& grid, MazeRoot root)
         : grid_(grid),
+          root_(root),
           columns_(grid.columns_),
           rows_(grid.rows_),
           stride_(grid.strideBits_),
@@ -243,6 +244,7 @@ class TreeAnalyser {
     Reach walk(std::size_t root, std::size_t target);
 
     const PassageGrid& grid_;
+    const MazeRoot root_;
     const std::uint32_t columns_;
     const std::uint32_t rows_;
     const std::size_t stride_;
@@ -313,7 +315,7 @@ MazeStatistics TreeAnalyser::scan() const {
     // The grid as growMaze leaves it: no passage on the border but the start cell where
     // it lies there, and the start cell open once there is any passage.
     auto borderFault = [&](std::uint32_t x, std::uint32_t y) {
-        if (passageAt(x, y) && !(x == 1 && y == 1)) {
+        if (passageAt(x, y) && !(x == root_.x && y == root_.y)) {
             throw std::invalid_argument("the maze has a passage on its border at (" +
                                         std::to_string(x) + ", " + std::to_string(y) + ")");
         }
@@ -326,8 +328,12 @@ MazeStatistics TreeAnalyser::scan() const {
         borderFault(0, y);
         borderFault(columns_ - 1, y);
     }
-    if (s.passages > 0 && (columns_ < 2 || rows_ < 2 || !passageAt(1, 1)))
-        throw std::invalid_argument("the maze has passages but its start cell (1, 1) is a wall");
+    if (s.passages > 0 &&
+        (root_.x >= columns_ || root_.y >= rows_ || !passageAt(root_.x, root_.y))) {
+        throw std::invalid_argument("the maze has passages but its start cell (" +
+                                    std::to_string(root_.x) + ", " + std::to_string(root_.y) +
+                                    ") is a wall");
+    }
     return s;
 }
 
@@ -572,7 +578,7 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
         return analysis;
     }
 
-    const std::size_t start = index(1, 1);
+    const std::size_t start = index(root_.x, root_.y);
     std::size_t first = kNoCell;  // the ring cells of the doors
     std::size_t second = kNoCell;
     std::uint64_t between = 0;  // steps from `first` to `second`
@@ -593,8 +599,11 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
                                                 : walk<true, false>(start, target))
                                 : (wantSolution ? walk<false, true>(start, target)
                                                 : walk<false, false>(start, target));
-        if (reach.cells != passages_)
-            throw std::invalid_argument("the passages of the maze are not all joined to (1, 1)");
+        if (reach.cells != passages_ && !root_.otherTrees) {
+            throw std::invalid_argument("the passages of the maze are not all joined to (" +
+                                        std::to_string(root_.x) + ", " + std::to_string(root_.y) +
+                                        ")");
+        }
         statistics.longestPath = std::uint64_t{reach.longestPath} + 1;
         if (openings == Openings::Longest) {
             first = std::min(reach.ringFirst, reach.ringSecond);
@@ -642,9 +651,9 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
 }
 
 MazeAnalysis analysePassages(PassageGrid& grid, Openings openings, bool wantSolution,
-                             bool wantStatistics) {
+                             bool wantStatistics, MazeRoot root) {
     checkRequest(openings, wantSolution);
-    return TreeAnalyser(grid).run(openings, wantSolution, wantStatistics);
+    return TreeAnalyser(grid, root).run(openings, wantSolution, wantStatistics);
 }
 
 }  // namespace detail

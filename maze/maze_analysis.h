@@ -12,6 +12,7 @@
 // drawn, it also leaves a 2-bit direction to the parent in each cell.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -94,6 +95,15 @@ struct StatisticsField {
 // longest_straight, longest_path, then solution_length when there are doors.
 std::vector<StatisticsField> statisticsFields(const MazeStatistics& statistics);
 
+// The cell a maze's tree grows from, and whether the maze may hold other trees beside
+// it (a shape in pieces, each grown from its own start). Doors, the solution and the
+// longest path belong to the tree of this cell; the counts of cells take every tree.
+struct MazeRoot {
+    std::uint32_t x = 1;
+    std::uint32_t y = 1;
+    bool otherTrees = false;
+};
+
 namespace detail {
 class PassageGrid;
 class TreeAnalyser;
@@ -167,7 +177,7 @@ void checkRequest(Openings openings, bool wantSolution);
 
 // analyseMaze on the copied grid, without cutting the doors.
 MazeAnalysis analysePassages(PassageGrid& grid, Openings openings, bool wantSolution,
-                             bool wantStatistics);
+                             bool wantStatistics, MazeRoot root = {});
 
 }  // namespace detail
 
@@ -197,14 +207,18 @@ MazeAnalysis analysePassages(PassageGrid& grid, Openings openings, bool wantSolu
 //
 // Preconditions: the grid is as growMaze leaves it: the passages form one tree that
 // holds the start cell (1, 1), and the border is wall but for (1, 1) where that lies
-// on it (2 columns or rows).
+// on it (2 columns or rows). With `root`, the tree holds the root instead, and with
+// root.otherTrees the passages not joined to it are further trees. A grid with a
+// shape writes its outside cells as kOutsideCell, which count as walls here; doors on
+// a shape are not placed yet, so a shape is analysed without openings.
 // Throws std::invalid_argument when `wantSolution` is asked without openings, for a
 // side outside 1 to 65535 cells, or when it finds the grid breaking the preconditions
 // (a passage on the border, a start cell that is a wall, a loop, a passage not joined
 // to the start cell); the grid is then left as it was. Throws std::bad_alloc when its
 // memory is not there.
 template <FinishedMazeGrid Grid>
-MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool wantStatistics) {
+MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool wantStatistics,
+                         MazeRoot root = {}) {
     detail::checkRequest(openings, wantSolution);
     const std::uint32_t columns = grid.columns();
     const std::uint32_t rows = grid.rows();
@@ -213,6 +227,10 @@ MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool 
     for (std::uint32_t y = 0; y < rows; ++y) {
         if constexpr (requires { grid.rowText(y, text.data()); }) {
             grid.rowText(y, text.data());
+            if constexpr (requires { grid.shape(); }) {
+                if (grid.shape() != nullptr)
+                    std::replace(text.begin(), text.end(), kOutsideCell, kWallCell);
+            }
         } else {
             for (std::uint32_t x = 0; x < columns; ++x)
                 text[x] = grid.isWall(x, y) ? kWallCell : kPassageCell;
@@ -220,7 +238,7 @@ MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool 
         passages.addRow(text.data());
     }
     MazeAnalysis analysis =
-        detail::analysePassages(passages, openings, wantSolution, wantStatistics);
+        detail::analysePassages(passages, openings, wantSolution, wantStatistics, root);
     if (analysis.entrance && analysis.exit) {
         grid.setPassage(analysis.entrance->x, analysis.entrance->y);
         grid.setPassage(analysis.exit->x, analysis.exit->y);
