@@ -32,7 +32,8 @@ void MazeDocument::Rows::readRow(std::uint32_t y, char* cells) const {
 }
 
 MazeDocument::MazeDocument(const ToolOptions& options, const maze::GrowSettings& settings,
-                           formats::Format format, std::uint32_t seed, ProgressLine& progress)
+                           formats::Format format, std::uint32_t seed, ProgressLine& progress,
+                           const maze::CellMask* mask, std::vector<maze::CellPosition> starts)
     : options_(options),
       settings_(settings),
       format_(format),
@@ -43,6 +44,10 @@ MazeDocument::MazeDocument(const ToolOptions& options, const maze::GrowSettings&
     style_.colours = options.colours;
     style_.solution = options.solution;
     style_.page = options.page;
+    if (mask != nullptr) {
+        root_ = {starts.front().x, starts.front().y, starts.size() > 1};
+        maze_.setShape(mask, std::move(starts));
+    }
 }
 
 const formats::RowSource& MazeDocument::make(std::uint32_t index) {
@@ -56,7 +61,8 @@ const formats::RowSource& MazeDocument::make(std::uint32_t index) {
     const bool wantStatistics = !options_.statistics.empty();
     if (options_.openings != maze::Openings::None || wantStatistics) {
         progress_.solving();
-        analysis_ = maze::analyseMaze(maze_, options_.openings, options_.solution, wantStatistics);
+        analysis_ =
+            maze::analyseMaze(maze_, options_.openings, options_.solution, wantStatistics, root_);
     }
     if (analysis_.noRoomForDoors)
         throw NoRoomForDoors();

@@ -16,7 +16,7 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "rows of text and of bits are read eight cells at a time, low byte first");
 
-constexpr NameTable<Openings, 3> kOpeningsNames{{"none", "corners", "longest"}};
+constexpr NameTable<Openings, 4> kOpeningsNames{{"none", "corners", "longest", "centre"}};
 
 // Bits a padded row takes: the area's columns and a margin column on either side,
 // rounded up to whole words.
@@ -107,16 +107,22 @@ namespace detail {
 
 void checkRequest(Openings openings, bool wantSolution) {
     if (wantSolution && openings == Openings::None)
-        throw std::invalid_argument("a solution needs doors: choose corners or longest openings");
+        throw std::invalid_argument(
+            "a solution needs doors: choose corners, longest or centre openings");
 }
 
-PassageGrid::PassageGrid(std::uint32_t columns, std::uint32_t rows)
-    : columns_(columns), rows_(rows), strideBits_(paddedStrideBits(columns)) {
+PassageGrid::PassageGrid(std::uint32_t columns, std::uint32_t rows, bool shaped)
+    : columns_(columns), rows_(rows), strideBits_(paddedStrideBits(columns)), shaped_(shaped) {
     // Column runs and the walk's forks keep coordinates in 16 bits.
     if (columns == 0 || rows == 0 || columns > 65535 || rows > 65535)
         throw std::invalid_argument("a maze side must be 1 to 65535 cells");
     const std::size_t words = paddedWords(rows, strideBits_);
     bits_.reset(words, words);
+    if (shaped) {
+        // Everything outside until a row says otherwise: the margin stays outside.
+        outside_.reset(words, words);
+        std::fill(outside_.data(), outside_.data() + words, ~std::uint64_t{0});
+    }
     columnRun_.assign(columns, 0);
 }
 
@@ -124,6 +130,17 @@ void PassageGrid::addRow(const char* text) {
     std::uint64_t* words = bits_.data();
     const std::size_t first = (std::size_t{rowsAdded_} + 1) * strideBits_ + 1;
     std::uint32_t x = 0;
+    if (shaped_) {
+        // A blank's low bit is clear as a passage's is, so the cells are read one by one.
+        std::uint64_t* outside = outside_.data();
+        for (; x < columns_; ++x) {
+            const std::size_t bit = first + x;
+            if (text[x] == kPassageCell)
+                words[bit / 64] |= std::uint64_t{1} << (bit % 64);
+            if (text[x] != kOutsideCell)
+                outside[bit / 64] &= ~(std::uint64_t{1} << (bit % 64));
+        }
+    }
     for (; x + 8 <= columns_; x += 8) {
         const std::size_t bit = first + x;
         const std::uint64_t eight = passageBitsOf8(text + x);
@@ -189,6 +206,10 @@ class TreeAnalyser {
         std::uint32_t ringSteps = 0;
         // Steps from the root to the target cell.
         std::uint32_t targetDepth = 0;
+        // With ring cells: the ring cell farthest from the root (kNoCell without one) and
+        // its steps from the root.
+        std::size_t farthestRing = kNoCell;
+        std::uint32_t farthestRingSteps = 0;
     };
 
     // A cell of the way from the root to the walk's cell that has more than one child,
@@ -234,6 +255,21 @@ class TreeAnalyser {
     }
 
     Door doorOf(std::size_t ringCell) const;
+    bool outside(std::size_t i) const { return grid_.outside_[i / 64] >> (i % 64) & 1u; }
+    // Shaped: the wall cell beside passage cell i that has the outside beside it, looked
+    // for left, right, up, then down; kNoCell when there is none.
+    std::size_t shapeDoor(std::size_t i) const {
+        for (const unsigned d : {kLeft, kRight, kUp, kDown}) {
+            const std::size_t wall = i + step_[d];
+            if (passage(wall) || outside(wall))
+                continue;
+            for (const std::size_t beyond : step_) {
+                if (outside(wall + beyond))
+                    return wall;
+            }
+        }
+        return kNoCell;
+    }
 
     MazeStatistics scan() const;
     bool hasRoomForDoors() const;
@@ -393,6 +429,10 @@ Door TreeAnalyser::cornersExit(std::size_t& cell) const {
 }
 
 Door TreeAnalyser::doorOf(std::size_t ringCell) const {
+    if (grid_.shaped_) {
+        const std::size_t wall = shapeDoor(ringCell);
+        return {xOf(wall), yOf(wall)};
+    }
     const std::uint32_t x = xOf(ringCell);
     const std::uint32_t y = yOf(ringCell);
     if (x == 1)
@@ -453,7 +493,11 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
         return passage(cell - stride) | static_cast<unsigned>(across & 1u) << kLeft |
                static_cast<unsigned>(across & 4u) | passage(cell + stride) << kDown;
     };
-    auto inRing = [lastX, lastY](std::uint32_t cx, std::uint32_t cy) {
+    const bool shaped = grid_.shaped_;
+    auto inRing = [this, shaped, lastX, lastY](std::size_t cell, std::uint32_t cx,
+                                               std::uint32_t cy) {
+        if (shaped)
+            return shapeDoor(cell) != kNoCell;
         return cx == 1 || cx == lastX || cy == 1 || cy == lastY;
     };
     auto cellAt = [stride](std::uint32_t cx, std::uint32_t cy) {
@@ -470,12 +514,13 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
         const std::uint32_t x = xOf(root);
         const std::uint32_t y = yOf(root);
         const auto children = static_cast<std::uint8_t>(openAround(root));
-        const bool ring = kRing && inRing(x, y);
+        const bool ring = kRing && inRing(root, x, y);
         const auto x16 = static_cast<std::uint16_t>(x);
         const auto y16 = static_cast<std::uint16_t>(y);
         forks[0] = {0, 0, ring ? 0 : kNoDepth, x16, y16, x16, y16, children};
         if (children == 0) {
             reach.cells = entered;
+            reach.farthestRing = ring ? root : kNoCell;
             return reach;
         }
     }
@@ -502,7 +547,7 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
             if (i == target)
                 reach.targetDepth = depth;
             children = openAround(i) & ~(1u << (3 - d));
-            ring = kRing && inRing(x, y);
+            ring = kRing && inRing(i, x, y);
             if (ring || (children & (children - 1)) != 0 || children == 0)
                 break;
             d = static_cast<unsigned>(std::countr_zero(children));
@@ -563,6 +608,10 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
             ringY = fork.ringY;
             if (--forkCount == 0) {
                 reach.cells = entered;
+                if (deepestRing != kNoDepth) {
+                    reach.farthestRing = cellAt(ringX, ringY);
+                    reach.farthestRingSteps = deepestRing;
+                }
                 return reach;
             }
         }
@@ -573,10 +622,15 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
     MazeAnalysis analysis;
     MazeStatistics statistics = scan();
     passages_ = statistics.passages;
-    if (openings != Openings::None && !hasRoomForDoors()) {
+    const bool shaped = grid_.shaped_;
+    if (shaped && openings == Openings::Corners)
+        throw std::invalid_argument("corners doors need a plain rectangle, not a shape");
+    // A shape's ring is known only once the walk has been over it.
+    if (openings != Openings::None && !shaped && !hasRoomForDoors()) {
         analysis.noRoomForDoors = true;
         return analysis;
     }
+    const bool ringWalk = openings == Openings::Longest || openings == Openings::Centre;
 
     const std::size_t start = index(root_.x, root_.y);
     std::size_t first = kNoCell;  // the ring cells of the doors
@@ -588,23 +642,44 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
         analysis.exit = cornersExit(second);
     }
 
-    if (passages_ > 0 && (wantStatistics || wantSolution || openings == Openings::Longest)) {
+    if (passages_ > 0 && (wantStatistics || wantSolution || ringWalk)) {
         // Forks are cells of three or four neighbours, the ring cells, and the root.
-        const std::size_t forks =
-            statistics.junctions + statistics.crossroads + 2 * (std::size_t{columns_} + rows_) + 1;
+        std::size_t ringCells = 2 * (std::size_t{columns_} + rows_);
+        if (shaped && ringWalk) {
+            ringCells = 0;
+            for (std::size_t i = index(0, 0); i <= index(columns_ - 1, rows_ - 1); ++i)
+                ringCells += passage(i) && shapeDoor(i) != kNoCell;
+        }
+        const std::size_t forks = statistics.junctions + statistics.crossroads + ringCells + 1;
         prepareWalk(wantSolution, forks);
         const std::size_t target = openings == Openings::Corners ? second : kNoCell;
-        const Reach reach = openings == Openings::Longest
-                                ? (wantSolution ? walk<true, true>(start, target)
-                                                : walk<true, false>(start, target))
-                                : (wantSolution ? walk<false, true>(start, target)
-                                                : walk<false, false>(start, target));
+        const Reach reach = ringWalk ? (wantSolution ? walk<true, true>(start, target)
+                                                     : walk<true, false>(start, target))
+                                     : (wantSolution ? walk<false, true>(start, target)
+                                                     : walk<false, false>(start, target));
         if (reach.cells != passages_ && !root_.otherTrees) {
             throw std::invalid_argument("the passages of the maze are not all joined to (" +
                                         std::to_string(root_.x) + ", " + std::to_string(root_.y) +
                                         ")");
         }
         statistics.longestPath = std::uint64_t{reach.longestPath} + 1;
+        if ((openings == Openings::Longest &&
+             (reach.ringFirst == kNoCell || reach.ringSecond == kNoCell)) ||
+            (openings == Openings::Centre && reach.farthestRing == kNoCell)) {
+            MazeAnalysis none;
+            none.noRoomForDoors = true;
+            return none;
+        }
+        if (openings == Openings::Centre) {
+            first = reach.farthestRing;
+            between = reach.farthestRingSteps;
+            analysis.entrance = doorOf(first);
+            if (wantSolution) {
+                for (std::size_t i = first; i != start; i = parentCell(i))
+                    mark(i);
+                mark(start);
+            }
+        }
         if (openings == Openings::Longest) {
             first = std::min(reach.ringFirst, reach.ringSecond);
             second = std::max(reach.ringFirst, reach.ringSecond);
@@ -620,7 +695,7 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
                     mark(i);
                 mark(start);
             }
-        } else if (wantSolution) {
+        } else if (wantSolution && openings == Openings::Longest) {
             // Up from one cell to the start, then up from the other to where it meets
             // that way; the part of the first way above the meeting cell goes.
             for (std::size_t i = first;; i = parentCell(i)) {
@@ -638,11 +713,13 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
         }
     }
 
+    // The path's cells and its doors: two doors, or at the centre one.
     if (openings != Openings::None && wantStatistics)
-        statistics.solutionLength = between + 3u;
+        statistics.solutionLength = between + (openings == Openings::Centre ? 2u : 3u);
     if (wantSolution) {
         mark(index(analysis.entrance->x, analysis.entrance->y));
-        mark(index(analysis.exit->x, analysis.exit->y));
+        if (analysis.exit)
+            mark(index(analysis.exit->x, analysis.exit->y));
         analysis.solution = std::move(marks_);
     }
     if (wantStatistics)

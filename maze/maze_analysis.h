@@ -12,7 +12,6 @@
 // drawn, it also leaves a 2-bit direction to the parent in each cell.
 #pragma once
 
-#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -36,9 +35,11 @@ namespace maze {
 //  - Longest: the two doors whose path through the maze is the longest of all pairs of
 //    ring cells (see analyseMaze). Of two pairs of the same length the one found first
 //    is kept, which is the same pair on every run.
-enum class Openings : std::uint8_t { None, Corners, Longest };
+//  - Centre: one door, beside the ring cell farthest from the start cell along the maze
+//    (of two as far, the one found first); the solution runs from it to the start.
+enum class Openings : std::uint8_t { None, Corners, Longest, Centre };
 
-// "none", "corners", "longest".
+// "none", "corners", "longest", "centre".
 std::string_view openingsName(Openings openings);
 
 // The inverse of openingsName; nullopt for any other text.
@@ -137,9 +138,9 @@ struct MazeAnalysis {
     // (1, 1), so no exit can be placed. Nothing else is then filled in and the grid is
     // left as it was.
     bool noRoomForDoors = false;
-    // With openings and room for them: the two doors, border cells now open. Longest:
+    // With openings and room for them: the doors, border cells now open. Longest:
     // the entrance is the door whose ring cell comes first in reading order (row, then
-    // column).
+    // column). Centre: the entrance only; the way in ends at the start cell.
     std::optional<Door> entrance;
     std::optional<Door> exit;
     // With a solution: the cells of the path from entrance to exit, both doors
@@ -156,8 +157,10 @@ namespace detail {
 class PassageGrid {
   public:
     // Throws std::invalid_argument for a side outside 1 to 65535 cells, std::bad_alloc.
-    PassageGrid(std::uint32_t columns, std::uint32_t rows);
-    // Row after row from y = 0: text[0 .. columns) of '#' and '.'.
+    // `shaped`: rows may hold kOutsideCell, which is kept apart from the walls (a bit a
+    // cell more), for doors on the shape's edge.
+    PassageGrid(std::uint32_t columns, std::uint32_t rows, bool shaped = false);
+    // Row after row from y = 0: text[0 .. columns) of '#' and '.', and ' ' when shaped.
     void addRow(const char* text);
 
   private:
@@ -168,6 +171,9 @@ class PassageGrid {
     std::uint32_t rowsAdded_ = 0;
     std::size_t strideBits_;
     ReservedArray<std::uint64_t> bits_;
+    // Shaped: the cells outside the shape and the margin, in the layout of bits_.
+    ReservedArray<std::uint64_t> outside_;
+    bool shaped_;
     std::vector<std::uint16_t> columnRun_;
     std::uint16_t longestColumnRun_ = 0;
 };
@@ -184,6 +190,11 @@ MazeAnalysis analysePassages(PassageGrid& grid, Openings openings, bool wantSolu
 // Analyses a finished maze: finds the doors of `openings` and cuts them into `grid`,
 // marks the solution when `wantSolution`, and counts the statistics when
 // `wantStatistics`.
+//
+// In a shaped grid (one whose rowText writes kOutsideCell) a ring cell is instead a
+// passage cell beside a wall cell that has the outside, or the area's edge, beside it;
+// that wall cell is its door (looked for left, right, up, then down). Corners doors
+// need the rectangle: a shaped grid with them is refused (std::invalid_argument).
 //
 // The ring is the set of cells just inside the border: the cells of columns 1 to
 // columns - 2 and rows 1 to rows - 2 that lie in column 1, column columns - 2, row 1 or
@@ -208,9 +219,7 @@ MazeAnalysis analysePassages(PassageGrid& grid, Openings openings, bool wantSolu
 // Preconditions: the grid is as growMaze leaves it: the passages form one tree that
 // holds the start cell (1, 1), and the border is wall but for (1, 1) where that lies
 // on it (2 columns or rows). With `root`, the tree holds the root instead, and with
-// root.otherTrees the passages not joined to it are further trees. A grid with a
-// shape writes its outside cells as kOutsideCell, which count as walls here; doors on
-// a shape are not placed yet, so a shape is analysed without openings.
+// root.otherTrees the passages not joined to it are further trees.
 // Throws std::invalid_argument when `wantSolution` is asked without openings, for a
 // side outside 1 to 65535 cells, or when it finds the grid breaking the preconditions
 // (a passage on the border, a start cell that is a wall, a loop, a passage not joined
@@ -222,15 +231,14 @@ MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool 
     detail::checkRequest(openings, wantSolution);
     const std::uint32_t columns = grid.columns();
     const std::uint32_t rows = grid.rows();
-    detail::PassageGrid passages(columns, rows);
+    bool shaped = false;
+    if constexpr (requires { grid.shape(); })
+        shaped = grid.shape() != nullptr;
+    detail::PassageGrid passages(columns, rows, shaped);
     std::vector<char> text(columns);
     for (std::uint32_t y = 0; y < rows; ++y) {
         if constexpr (requires { grid.rowText(y, text.data()); }) {
             grid.rowText(y, text.data());
-            if constexpr (requires { grid.shape(); }) {
-                if (grid.shape() != nullptr)
-                    std::replace(text.begin(), text.end(), kOutsideCell, kWallCell);
-            }
         } else {
             for (std::uint32_t x = 0; x < columns; ++x)
                 text[x] = grid.isWall(x, y) ? kWallCell : kPassageCell;
@@ -239,10 +247,10 @@ MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool 
     }
     MazeAnalysis analysis =
         detail::analysePassages(passages, openings, wantSolution, wantStatistics, root);
-    if (analysis.entrance && analysis.exit) {
+    if (analysis.entrance)
         grid.setPassage(analysis.entrance->x, analysis.entrance->y);
+    if (analysis.exit)
         grid.setPassage(analysis.exit->x, analysis.exit->y);
-    }
     return analysis;
 }
 

@@ -137,7 +137,7 @@ std::string shapeFault(const std::vector<std::string>& rows, const CellMask& mas
             const auto [x, y] = queue.front();
             queue.pop();
             ++reached;
-            for (const auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
                 if (open(x + dx, y + dy) && !seen[y + dy][x + dx]) {
                     seen[y + dy][x + dx] = true;
                     queue.push({x + dx, y + dy});

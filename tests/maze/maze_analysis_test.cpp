@@ -620,7 +620,7 @@ TEST(MazeAnalysis, RefusesGridsItCannotTakeAndSolutionsWithoutDoors) {
         {{"#####", "#...#", "#####"},
          Openings::None,
          true,
-         "a solution needs doors: choose corners or longest openings"},
+         "a solution needs doors: choose corners, longest or centre openings"},
         {{std::string(65536, '#')}, Openings::None, false, "a maze side must be 1 to 65535 cells"},
     };
     for (const auto& c : cases) {
