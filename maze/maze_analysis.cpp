@@ -41,6 +41,13 @@ std::uint64_t passageBitsOf8(const char* text) {
     return ~walls & 0xFFu;
 }
 
+// Bit `shift` of each of text[0 .. 8), bit k for text[k], gathered as passageBitsOf8 does.
+std::uint64_t shiftedBitsOf8(const char* text, unsigned shift) {
+    std::uint64_t chars;
+    std::memcpy(&chars, text, sizeof chars);
+    return (chars >> shift & 0x0101010101010101u) * 0x0102040810204080u >> 56;
+}
+
 // True when `bits` holds a run of at least `length` set bits, 1 <= length <= 64. After
 // the doublings bit i says whether bits i .. i + span - 1 were all set, and two
 // overlapping spans cover any length from span to 2 * span.
@@ -131,8 +138,20 @@ void PassageGrid::addRow(const char* text) {
     const std::size_t first = (std::size_t{rowsAdded_} + 1) * strideBits_ + 1;
     std::uint32_t x = 0;
     if (shaped_) {
-        // A blank's low bit is clear as a passage's is, so the cells are read one by one.
+        // A blank's low bit is clear as a passage's is: bit 1 tells them apart, set in
+        // '#' (0x23) and '.' (0x2E), clear in ' ' (0x20).
         std::uint64_t* outside = outside_.data();
+        for (; x + 8 <= columns_; x += 8) {
+            const std::size_t bit = first + x;
+            const std::uint64_t blank = ~shiftedBitsOf8(text + x, 1) & 0xFFu;
+            const std::uint64_t eight = passageBitsOf8(text + x) & ~blank;
+            words[bit / 64] |= eight << (bit % 64);
+            outside[bit / 64] &= ~((~blank & 0xFFu) << (bit % 64));
+            if (bit % 64 > 56) {
+                words[bit / 64 + 1] |= eight >> (64 - bit % 64);
+                outside[bit / 64 + 1] &= ~((~blank & 0xFFu) >> (64 - bit % 64));
+            }
+        }
         for (; x < columns_; ++x) {
             const std::size_t bit = first + x;
             if (text[x] == kPassageCell)
@@ -256,6 +275,10 @@ class TreeAnalyser {
 
     Door doorOf(std::size_t ringCell) const;
     bool outside(std::size_t i) const { return grid_.outside_[i / 64] >> (i % 64) & 1u; }
+    bool shapeRing(std::size_t i) const { return ring_[i / 64] >> (i % 64) & 1u; }
+    // Shaped: marks in ring_ every passage cell that has a door (shapeDoor), a word at a
+    // time; returns how many there are.
+    std::uint64_t markShapeRing();
     // Shaped: the wall cell beside passage cell i that has the outside beside it, looked
     // for left, right, up, then down; kNoCell when there is none.
     std::size_t shapeDoor(std::size_t i) const {
@@ -289,6 +312,7 @@ class TreeAnalyser {
     ReservedArray<std::uint8_t> parents_;
     ReservedArray<Fork> forks_;
     CellMarks marks_;
+    ReservedArray<std::uint64_t> ring_;
 };
 
 MazeStatistics TreeAnalyser::scan() const {
@@ -444,6 +468,35 @@ Door TreeAnalyser::doorOf(std::size_t ringCell) const {
     return {x, rows_ - 1};
 }
 
+std::uint64_t TreeAnalyser::markShapeRing() {
+    const std::size_t words = paddedWords(rows_, stride_);
+    const std::size_t across = stride_ / 64;
+    const std::uint64_t* out = grid_.outside_.data();
+    const std::uint64_t* open = grid_.bits_.data();
+    // The wall cells with the outside beside them, then the passages beside those. The
+    // margin rows are all outside and hold neither.
+    ReservedArray<std::uint64_t> edge;
+    edge.reset(words, words);
+    std::fill(edge.data(), edge.data() + words, 0);
+    ring_.reset(words, words);
+    std::fill(ring_.data(), ring_.data() + words, 0);
+    const std::size_t first = across;
+    const std::size_t end = (std::size_t{rows_} + 1) * across;
+    auto beside = [&](const std::uint64_t* bits, std::size_t w) {
+        const std::uint64_t left = bits[w] << 1 | (w > 0 ? bits[w - 1] >> 63 : 0);
+        const std::uint64_t right = bits[w] >> 1 | (w + 1 < words ? bits[w + 1] << 63 : 0);
+        return left | right | bits[w - across] | bits[w + across];
+    };
+    for (std::size_t w = first; w < end; ++w)
+        edge[w] = ~open[w] & ~out[w] & beside(out, w);
+    std::uint64_t count = 0;
+    for (std::size_t w = first; w < end; ++w) {
+        ring_[w] = open[w] & beside(edge.data(), w);
+        count += static_cast<std::uint64_t>(std::popcount(ring_[w]));
+    }
+    return count;
+}
+
 void TreeAnalyser::prepareWalk(bool withMarks, std::size_t forks) {
     forks_.reset(forks, forks);
     if (withMarks) {
@@ -497,7 +550,7 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target) {
     auto inRing = [this, shaped, lastX, lastY](std::size_t cell, std::uint32_t cx,
                                                std::uint32_t cy) {
         if (shaped)
-            return shapeDoor(cell) != kNoCell;
+            return shapeRing(cell);
         return cx == 1 || cx == lastX || cy == 1 || cy == lastY;
     };
     auto cellAt = [stride](std::uint32_t cx, std::uint32_t cy) {
@@ -645,11 +698,8 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
     if (passages_ > 0 && (wantStatistics || wantSolution || ringWalk)) {
         // Forks are cells of three or four neighbours, the ring cells, and the root.
         std::size_t ringCells = 2 * (std::size_t{columns_} + rows_);
-        if (shaped && ringWalk) {
-            ringCells = 0;
-            for (std::size_t i = index(0, 0); i <= index(columns_ - 1, rows_ - 1); ++i)
-                ringCells += passage(i) && shapeDoor(i) != kNoCell;
-        }
+        if (shaped && ringWalk)
+            ringCells = markShapeRing();
         const std::size_t forks = statistics.junctions + statistics.crossroads + ringCells + 1;
         prepareWalk(wantSolution, forks);
         const std::size_t target = openings == Openings::Corners ? second : kNoCell;
