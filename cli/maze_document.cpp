@@ -59,7 +59,28 @@ const formats::RowSource& MazeDocument::make(std::uint32_t index) {
         maze_.generate(settings_, seed_ + index, start,
                        [this](std::uint64_t carved) { progress_.growing(carved); });
     const bool wantStatistics = !options_.statistics.empty();
-    if (options_.openings != maze::Openings::None || wantStatistics) {
+    if (options_.loops > 0) {
+        // The doors are placed on the tree, where the farthest pair is known, and the
+        // loops opened after; the solution is then searched for on the maze with loops.
+        maze::MazeAnalysis doors;
+        if (options_.openings != maze::Openings::None) {
+            progress_.solving();
+            doors = maze::analyseMaze(maze_, options_.openings, false, false, root_);
+            if (doors.noRoomForDoors)
+                throw NoRoomForDoors();
+        }
+        std::vector<maze::CellPosition> cut;
+        for (const auto& door : {doors.entrance, doors.exit}) {
+            if (door)
+                cut.push_back({door->x, door->y});
+        }
+        const std::uint64_t loops = maze_.braid(options_.loops, cut);
+        if (options_.openings != maze::Openings::None || wantStatistics) {
+            progress_.solving();
+            analysis_ = maze::analyseLoopedMaze(maze_, doors, root_, loops, options_.solution,
+                                                wantStatistics);
+        }
+    } else if (options_.openings != maze::Openings::None || wantStatistics) {
         progress_.solving();
         analysis_ =
             maze::analyseMaze(maze_, options_.openings, options_.solution, wantStatistics, root_);

@@ -46,7 +46,8 @@ std::optional<maze::Direction> directionOf(std::string_view text) {
     return std::nullopt;
 }
 
-// Every record function writes its value under the row's own name.
+// Every record function writes its value under the row's own name (but --loops in the
+// statistics, see recordLoops).
 void add(formats::Metadata& out, std::string_view name, std::string value) {
     out.emplace_back(std::string(name), std::move(value));
 }
@@ -216,6 +217,27 @@ void recordStart(const RecordContext& context, formats::Metadata& out) {
             start->centre ? std::string("centre")
                           : std::to_string(start->x) + "," + std::to_string(start->y));
     }
+}
+
+Refusal applyLoops(std::string_view text, ToolOptions& options) {
+    const auto value = plainNumber(text, 100);
+    if (!value)
+        return wholeNumberFrom(0, 100);
+    options.loops = static_cast<std::uint8_t>(*value);
+    return std::nullopt;
+}
+
+// Written down only where there are loops: without, the maze is the tree as grown. The
+// statistics count the loops made under "loops", so they keep the share asked for under
+// a name of its own.
+void recordLoops(const RecordContext& context, formats::Metadata& out) {
+    if (context.options.loops == 0)
+        return;
+    const std::string value = std::to_string(context.options.loops);
+    if (context.where == Record::Statistics)
+        out.emplace_back("loops-percent", value);
+    else
+        add(out, "loops", value);
 }
 
 Refusal applySolution(std::string_view text, ToolOptions& options) {
@@ -449,6 +471,14 @@ std::vector<OptionRow> makeTable() {
     start.fromFile = true;
     start.offers = Offers::Words;
     start.words = {"centre"};
+
+    OptionRow& loops = row("loops", {}, 0, "PERCENT",
+                           "Opens one wall at about PERCENT of the dead ends into a neighbouring "
+                           "corridor, 0 to 100, so that the maze has loops; the solution is then "
+                           "a shortest path. Default: 0.");
+    loops.apply = applyLoops;
+    loops.record = recordLoops;
+    loops.fromFile = true;
 
     OptionRow& format = row("format", {}, 'f', "FORMAT",
                             formatHelp() +

@@ -55,6 +55,8 @@ struct ToolOptions {
         std::uint32_t y = 1;
     };
     std::optional<Start> start;
+    // --loops: the share of dead ends opened into a loop, 0 to 100; 0 keeps the tree.
+    std::uint8_t loops = 0;
     // Where the statistics go: empty for none, "-" for standard output.
     std::string statistics;
     // --like: the file the settings were taken from, and its format, which is the

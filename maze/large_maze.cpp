@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "maze/braid.h"
 #include "maze/cell_text.h"
 #include "maze/grow.h"
 #include "maze/reference_random.h"
@@ -143,15 +144,31 @@ RunState LargeMaze::generate(const GrowSettings& settings, std::uint32_t seed, R
     ReferenceRandom random(seed);
     indexedList_ = settings.randomCurrentMode;
     CarveCounter counter(progress);
-    if (mask_ == nullptr)
-        return growMaze(*this, settings, random, counter, start);
+    if (mask_ == nullptr) {
+        const RunState end = growMaze(*this, settings, random, counter, start);
+        random_ = random;
+        return end;
+    }
     fillArea(settings.lastColumn, settings.lastRow);
     RunState state = start;
     for (const maze::CellPosition cell : starts_) {
         state = growCorridors(*this, settings, random, counter, state, static_cast<int>(cell.x),
                               static_cast<int>(cell.y));
     }
+    random_ = random;
     return state;
+}
+
+std::uint64_t LargeMaze::braid(std::uint8_t percent, std::span<const maze::CellPosition> doors) {
+    // Outside cells read as passages in the grid, so a passage to join must be inside.
+    auto mayJoin = [this, doors](std::int64_t x, std::int64_t y) {
+        for (const maze::CellPosition door : doors) {
+            if (door.x == x && door.y == y)
+                return false;
+        }
+        return mask_ == nullptr || mask_->inside(x, y);
+    };
+    return braidMaze(*this, percent, random_, mayJoin);
 }
 
 std::uint64_t LargeMaze::estimatedBytes(std::uint32_t columns, std::uint32_t rows,

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "maze/active_cell_list.h"
 #include "maze/cell_mask.h"
+#include "maze/reference_random.h"
 #include "maze/reserved_array.h"
 #include "maze/run_state.h"
 #include "maze/settings.h"
@@ -68,6 +70,12 @@ class LargeMaze {
         mask_ = mask;
         starts_ = std::move(starts);
     }
+
+    // Opens walls at `percent` of the dead ends of the maze the last run grew (see
+    // braidMaze), drawing on from the run's last draw, and returns the loops made. The
+    // cells of `doors` (cut already, or none) are never joined.
+    // Precondition: generate has run.
+    std::uint64_t braid(std::uint8_t percent, std::span<const maze::CellPosition> doors);
 
     // The shape of the last setShape, or nullptr.
     const CellMask* shape() const { return mask_; }
@@ -151,6 +159,8 @@ class LargeMaze {
     // beyond the area and the grow loop needs no test of its own for them.
     const CellMask* mask_ = nullptr;
     std::vector<maze::CellPosition> starts_;
+    // Where the last run's draws ended.
+    ReferenceRandom random_{0};
 };
 
 inline WallsAround LargeMaze::wallsAround(int x, int y) const {

@@ -84,8 +84,12 @@ std::vector<StatisticsField> statisticsFields(const MazeStatistics& s) {
         {"longest_straight", s.longestStraight},
         {"longest_path", s.longestPath},
     };
+    if (s.loops)
+        std::erase_if(fields, [](const StatisticsField& f) { return f.name == "longest_path"; });
     if (s.solutionLength)
         fields.push_back({"solution_length", *s.solutionLength});
+    if (s.loops)
+        fields.push_back({"loops", *s.loops});
     return fields;
 }
 
@@ -131,6 +135,11 @@ PassageGrid::PassageGrid(std::uint32_t columns, std::uint32_t rows, bool shaped)
         std::fill(outside_.data(), outside_.data() + words, ~std::uint64_t{0});
     }
     columnRun_.assign(columns, 0);
+}
+
+void PassageGrid::clearCell(std::uint32_t x, std::uint32_t y) {
+    const std::size_t bit = (std::size_t{y} + 1) * strideBits_ + x + 1;
+    bits_[bit / 64] &= ~(std::uint64_t{1} << (bit % 64));
 }
 
 void PassageGrid::addRow(const char* text) {
@@ -200,6 +209,9 @@ class TreeAnalyser {
           step_{0 - grid.strideBits_, 0 - std::size_t{1}, 1, grid.strideBits_} {}
 
     MazeAnalysis run(Openings openings, bool wantSolution, bool wantStatistics);
+    // analyseLoopedPassages, once the doors are cleared from the grid.
+    MazeAnalysis runLooped(PassageGrid& grid, const MazeAnalysis& doors, std::uint64_t loops,
+                           bool wantSolution, bool wantStatistics);
 
   private:
     // Directions of a step, numbered so that the opposite of d is 3 - d.
@@ -775,6 +787,95 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
     if (wantStatistics)
         analysis.statistics = statistics;
     return analysis;
+}
+
+MazeAnalysis TreeAnalyser::runLooped(PassageGrid& grid, const MazeAnalysis& doors,
+                                     std::uint64_t loops, bool wantSolution, bool wantStatistics) {
+    MazeAnalysis analysis;
+    analysis.entrance = doors.entrance;
+    analysis.exit = doors.exit;
+    if (wantSolution && !doors.entrance)
+        throw std::invalid_argument("a solution needs doors");
+    // The counts are those of the maze without its doors, as for a tree.
+    for (const auto& door : {doors.entrance, doors.exit}) {
+        if (door)
+            grid.clearCell(door->x, door->y);
+    }
+    if (wantStatistics) {
+        MazeStatistics statistics = scan();
+        statistics.loops = loops;
+        analysis.statistics = statistics;
+    } else {
+        scan();
+    }
+    for (const auto& door : {doors.entrance, doors.exit}) {
+        if (door) {
+            const std::size_t bit = index(door->x, door->y);
+            grid.bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
+    }
+    if (!doors.entrance || (!wantSolution && !wantStatistics))
+        return analysis;
+
+    // Breadth first from the entrance, a front at a time, each cell seen once; the
+    // parent directions lead back.
+    const std::size_t from = index(doors.entrance->x, doors.entrance->y);
+    const std::size_t to =
+        doors.exit ? index(doors.exit->x, doors.exit->y) : index(root_.x, root_.y);
+    const std::size_t cells = (std::size_t{rows_} + 2) * stride_;
+    parents_.reset(cells / 4 + 1, cells / 4 + 1);
+    ReservedArray<std::uint64_t> seen;
+    const std::size_t words = paddedWords(rows_, stride_);
+    seen.reset(words, words);
+    std::fill(seen.data(), seen.data() + words, 0);
+    auto see = [&seen](std::size_t i) {
+        const bool before = seen[i / 64] >> (i % 64) & 1u;
+        seen[i / 64] |= std::uint64_t{1} << (i % 64);
+        return !before;
+    };
+    std::vector<std::size_t> front{from};
+    std::vector<std::size_t> next;
+    see(from);
+    std::uint64_t steps = 0;
+    bool found = from == to;
+    while (!found && !front.empty()) {
+        next.clear();
+        ++steps;
+        for (const std::size_t cell : front) {
+            for (unsigned d = 0; d < 4 && !found; ++d) {
+                const std::size_t near = cell + step_[d];
+                if (!passage(near) || !see(near))
+                    continue;
+                std::uint8_t& byte = parents_[near / 4];
+                byte = static_cast<std::uint8_t>((byte & ~(3u << (near % 4 * 2))) |
+                                                 (3 - d) << (near % 4 * 2));
+                next.push_back(near);
+                found = near == to;
+            }
+            if (found)
+                break;
+        }
+        front.swap(next);
+    }
+    if (!found)
+        throw std::invalid_argument("the doors of the maze are not joined");
+    if (wantStatistics)
+        analysis.statistics->solutionLength = steps + 1;
+    if (wantSolution) {
+        marks_.bits_.reset(words, words);
+        marks_.columns_ = columns_;
+        marks_.strideBits_ = stride_;
+        for (std::size_t i = to; i != from; i = parentCell(i))
+            mark(i);
+        mark(from);
+        analysis.solution = std::move(marks_);
+    }
+    return analysis;
+}
+
+MazeAnalysis analyseLoopedPassages(PassageGrid& grid, const MazeAnalysis& doors, MazeRoot root,
+                                   std::uint64_t loops, bool wantSolution, bool wantStatistics) {
+    return TreeAnalyser(grid, root).runLooped(grid, doors, loops, wantSolution, wantStatistics);
 }
 
 MazeAnalysis analysePassages(PassageGrid& grid, Openings openings, bool wantSolution,

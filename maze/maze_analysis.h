@@ -84,6 +84,10 @@ struct MazeStatistics {
     std::uint64_t longestPath = 0;
     // With doors only: cells on the path from door to door, both doors included.
     std::optional<std::uint64_t> solutionLength;
+    // A maze with loops (braidMaze): the loops its walls were opened into. Its
+    // longestPath is then not known (the longest path without repeats is a search over
+    // every way, far too slow) and left out of the fields.
+    std::optional<std::uint64_t> loops;
 };
 
 struct StatisticsField {
@@ -93,7 +97,8 @@ struct StatisticsField {
 
 // The statistics under the names the tools show, in this order: columns, rows,
 // passages, isolated, dead_ends, straights, turns, junctions, crossroads,
-// longest_straight, longest_path, then solution_length when there are doors.
+// longest_straight, longest_path (not with loops), then solution_length when there are
+// doors, then loops when the maze has them counted.
 std::vector<StatisticsField> statisticsFields(const MazeStatistics& statistics);
 
 // The cell a maze's tree grows from, and whether the maze may hold other trees beside
@@ -156,6 +161,8 @@ namespace detail {
 // a row of text at a time; it also measures the columns' straight runs on the way.
 class PassageGrid {
   public:
+    // Clears the cell (x, y), so that a door cut into the grid counts as wall.
+    void clearCell(std::uint32_t x, std::uint32_t y);
     // Throws std::invalid_argument for a side outside 1 to 65535 cells, std::bad_alloc.
     // `shaped`: rows may hold kOutsideCell, which is kept apart from the walls (a bit a
     // cell more), for doors on the shape's edge.
@@ -184,6 +191,10 @@ void checkRequest(Openings openings, bool wantSolution);
 // analyseMaze on the copied grid, without cutting the doors.
 MazeAnalysis analysePassages(PassageGrid& grid, Openings openings, bool wantSolution,
                              bool wantStatistics, MazeRoot root = {});
+
+// analyseLoopedMaze on the copied grid, doors included as passages.
+MazeAnalysis analyseLoopedPassages(PassageGrid& grid, const MazeAnalysis& doors, MazeRoot root,
+                                   std::uint64_t loops, bool wantSolution, bool wantStatistics);
 
 }  // namespace detail
 
@@ -252,6 +263,39 @@ MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool 
     if (analysis.exit)
         grid.setPassage(analysis.exit->x, analysis.exit->y);
     return analysis;
+}
+
+// Analyses a maze that braidMaze gave `loops` loops, after analyseMaze cut its doors
+// (`doors`: its entrance, and its exit unless the doors are centre ones): counts the
+// statistics over the maze without its doors, with `loops` and without longestPath, and
+// with a solution marks a shortest path (breadth first, the first found of equal
+// length) from the entrance to the exit, or to the root for centre doors. Each cell is
+// entered once. Memory besides the grid: two bits a cell (parents), two a cell (the
+// copy and the cells seen) and the search's front.
+// Preconditions: as analyseMaze, except that the passages may close loops; the doors
+// are cut. Throws std::invalid_argument when `wantSolution` is asked without doors, or
+// when the doors are not joined; std::bad_alloc.
+template <FinishedMazeGrid Grid>
+MazeAnalysis analyseLoopedMaze(Grid& grid, const MazeAnalysis& doors, MazeRoot root,
+                               std::uint64_t loops, bool wantSolution, bool wantStatistics) {
+    const std::uint32_t columns = grid.columns();
+    const std::uint32_t rows = grid.rows();
+    bool shaped = false;
+    if constexpr (requires { grid.shape(); })
+        shaped = grid.shape() != nullptr;
+    detail::PassageGrid passages(columns, rows, shaped);
+    std::vector<char> text(columns);
+    for (std::uint32_t y = 0; y < rows; ++y) {
+        if constexpr (requires { grid.rowText(y, text.data()); }) {
+            grid.rowText(y, text.data());
+        } else {
+            for (std::uint32_t x = 0; x < columns; ++x)
+                text[x] = grid.isWall(x, y) ? kWallCell : kPassageCell;
+        }
+        passages.addRow(text.data());
+    }
+    return detail::analyseLoopedPassages(passages, doors, root, loops, wantSolution,
+                                         wantStatistics);
 }
 
 }  // namespace maze
