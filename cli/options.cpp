@@ -60,7 +60,12 @@ constexpr std::string_view kNotes[] = {
     "passages; the passage cells by their passage neighbours: isolated (0), dead_ends (1), "
     "straights and turns (2, opposite or at a right angle), junctions (3), crossroads (4); "
     "longest_straight and longest_path in cells; with doors solution_length, doors included; "
-    "then the seed and the settings as typed.",
+    "with --loops no longest_path but loops, the loops made; then the seed and the settings "
+    "as typed (--loops as loops_percent).",
+    "--loops visits the dead ends in reading order after the maze is grown and opens, at the "
+    "share drawn from the seed, one wall into a neighbouring corridor where that leaves no 2 x "
+    "2 block open; a dead end with no such wall, as against a shape's edge, stays. Doors are "
+    "placed on the maze as grown, and the solution is then a shortest path between them.",
     "Exit status: 0 done, 1 the output could not be written, 2 a setting or an argument is "
     "wrong.",
 };

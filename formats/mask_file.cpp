@@ -165,8 +165,10 @@ std::string maskCellsText(const maze::MaskPicture& picture) {
     std::uint32_t repeats = 0;
     auto flush = [&] {
         text += previous;
-        if (repeats > 1)
-            text += "*" + std::to_string(repeats);
+        if (repeats > 1) {
+            text += '*';
+            text += std::to_string(repeats);
+        }
     };
     for (std::uint32_t y = 0; y < picture.height; ++y) {
         std::string row;

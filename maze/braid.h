@@ -9,19 +9,18 @@
 
 namespace maze {
 
-// Opens walls at dead ends of `grid`, a maze as growMaze leaves it, and returns how many
-// it opened; each opening closes exactly one loop.
+// Opens walls at dead ends of `grid`, a maze as growMaze leaves it, and returns the loops
+// the openings made.
 //
 // The dead ends are visited in reading order (row, then column) as the grid is at that
 // moment, so a dead end that an earlier opening joined on is one no more. At each, one
 // percentage draw (0..99) from `random`; below `percent` the dead end is braided: from a
 // drawn direction (0..3: up, down, left, right, then on round the four in that order),
-// the first wall beside it whose cell beyond is a passage for which
-// passageMayJoin(x, y) holds, and whose two cells to either side across the way are
-// walls, is opened. Those side walls mean that the new cell joins only the dead end and
-// that passage, so no 2 x 2 block of cells becomes all passage and each opening adds
-// one loop. A dead end with no such wall stays as it is. So 0 opens none and 100 tries
-// every dead end.
+// the first wall beside it is opened whose cell beyond is a passage for which
+// passageMayJoin(x, y) holds, whose other two neighbours are walls or such passages, and
+// whose opening leaves no 2 x 2 block of cells all passage. An opened wall joining k
+// passages makes k - 1 loops. A dead end with no such wall stays as it is. So 0 opens
+// none and 100 tries every dead end.
 //
 // Grid: columns(), rows(), isWall(x, y) and setPassage(x, y) as in maze_analysis.h.
 // passageMayJoin keeps the opening inside the maze's own cells: it must hold only for
@@ -60,12 +59,25 @@ std::uint64_t braidMaze(Grid& grid, std::uint8_t percent, ReferenceRandom& rando
                 // Across the way: the other axis.
                 const std::int64_t ax = kStepY[d];
                 const std::int64_t ay = kStepX[d];
-                if (wall(wx, wy) && open(wx + kStepX[d], wy + kStepY[d]) &&
-                    wall(wx + ax, wy + ay) && wall(wx - ax, wy - ay)) {
-                    grid.setPassage(wx, wy);
-                    ++opened;
-                    break;
+                if (!wall(wx, wy) || !open(wx + kStepX[d], wy + kStepY[d]))
+                    continue;
+                if (!(wall(wx + ax, wy + ay) || open(wx + ax, wy + ay)) ||
+                    !(wall(wx - ax, wy - ay) || open(wx - ax, wy - ay)))
+                    continue;
+                bool block = false;
+                for (const std::int64_t bx : {-1, 1}) {
+                    for (const std::int64_t by : {-1, 1})
+                        block = block ||
+                                (open(wx + bx, wy) && open(wx, wy + by) && open(wx + bx, wy + by));
                 }
+                if (block)
+                    continue;
+                int joined = 0;
+                for (std::size_t e = 0; e < 4; ++e)
+                    joined += open(wx + kStepX[e], wy + kStepY[e]) ? 1 : 0;
+                grid.setPassage(wx, wy);
+                opened += static_cast<std::uint64_t>(joined - 1);
+                break;
             }
         }
     }

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <queue>
+#include <regex>
 
+#include "formats/mask_file.h"
 #include "tool_process.h"
 
 namespace cli::testing {
@@ -319,6 +321,228 @@ TEST(ShapedMaze, DoorsOnTheShapesEdgeAndTheSolutionBetween) {
                 }
             }
         }
+    }
+}
+
+// The number after "key": in a line of statistics, or -1.
+long long statisticOf(const QByteArray& json, const std::string& key) {
+    std::smatch match;
+    const std::string text = json.toStdString();
+    if (!std::regex_search(text, match, std::regex("\"" + key + "\": ([0-9]+)")))
+        return -1;
+    return std::stoll(match[1]);
+}
+
+// What the test sees in a maze's text: passages ('.' or '+') and their links.
+struct Graph {
+    std::uint64_t deadEnds = 0;
+    std::uint64_t loops = 0;  // links - cells + connected pieces
+    bool openBlock = false;
+};
+
+Graph graphOf(const std::vector<std::string>& rows) {
+    const int h = static_cast<int>(rows.size());
+    const int w = static_cast<int>(rows.front().size());
+    auto open = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && (rows[y][x] == '.' || rows[y][x] == '+');
+    };
+    Graph graph;
+    std::int64_t links = 0;
+    std::int64_t cells = 0;
+    std::int64_t pieces = 0;
+    std::vector<std::vector<bool>> seen(h, std::vector<bool>(w, false));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!open(x, y))
+                continue;
+            ++cells;
+            links += open(x + 1, y) + open(x, y + 1);
+            graph.openBlock =
+                graph.openBlock || (open(x + 1, y) && open(x, y + 1) && open(x + 1, y + 1));
+            graph.deadEnds +=
+                open(x + 1, y) + open(x - 1, y) + open(x, y + 1) + open(x, y - 1) == 1;
+            if (seen[y][x])
+                continue;
+            ++pieces;
+            std::vector<std::pair<int, int>> stack{{x, y}};
+            seen[y][x] = true;
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    if (open(cx + dx, cy + dy) && !seen[cy + dy][cx + dx]) {
+                        seen[cy + dy][cx + dx] = true;
+                        stack.push_back({cx + dx, cy + dy});
+                    }
+                }
+            }
+        }
+    }
+    graph.loops = static_cast<std::uint64_t>(links - cells + pieces);
+    return graph;
+}
+
+// Steps of the shortest way between two cells over the passages, by the test's own
+// breadth-first search; -1 when there is none.
+int shortestSteps(const std::vector<std::string>& rows, std::pair<int, int> from,
+                  std::pair<int, int> to) {
+    const int h = static_cast<int>(rows.size());
+    const int w = static_cast<int>(rows.front().size());
+    std::vector<std::vector<int>> steps(h, std::vector<int>(w, -1));
+    std::queue<std::pair<int, int>> queue;
+    queue.push(from);
+    steps[from.second][from.first] = 0;
+    while (!queue.empty()) {
+        const auto [x, y] = queue.front();
+        queue.pop();
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            const int nx = x + dx;
+            const int ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || steps[ny][nx] >= 0 ||
+                (rows[ny][nx] != '.' && rows[ny][nx] != '+'))
+                continue;
+            steps[ny][nx] = steps[y][x] + 1;
+            queue.push({nx, ny});
+        }
+    }
+    return steps[to.second][to.first];
+}
+
+// --loops on plain and shaped mazes: about the share of dead ends asked for is gone, the
+// loops counted are the maze's own, no 2 x 2 block opens, and the solution is a shortest
+// path between the doors.
+TEST(LoopedMaze, BraidsDeadEndsAndSolvesByTheShortestWay) {
+    const std::vector<QStringList> mazes = {
+        {"--size", "61x41"},
+        {"--shape", "circle", "--size", "61x61", "--start", "centre"},
+        {"--shape", "ring", "--size", "70x50", "--mode", "random"},
+    };
+    for (const QStringList& maze : mazes) {
+        std::uint64_t before = 0;
+        std::uint64_t after = 0;
+        for (int seed = 1; seed <= 6; ++seed) {
+            const QStringList common = QStringList(maze) << "-s" << QString::number(seed);
+            const std::string trace = common.join(' ').toStdString();
+            const ToolRun tree = runTool(common);
+            ASSERT_EQ(tree.exitCode, 0) << trace;
+            const Graph grown = graphOf(linesOf(tree.out));
+            EXPECT_EQ(grown.loops, 0u) << trace;
+            before += grown.deadEnds;
+
+            const QTemporaryDir folder;
+            const QString stats = folder.filePath("stats.json");
+            const ToolRun braided = runTool(QStringList(common) << "--loops"
+                                                                << "50"
+                                                                << "--stats" << stats << "-o"
+                                                                << folder.filePath("maze.txt"));
+            ASSERT_EQ(braided.exitCode, 0) << trace << braided.err.toStdString();
+            QFile textFile(folder.filePath("maze.txt"));
+            QFile statsFile(stats);
+            ASSERT_TRUE(textFile.open(QIODevice::ReadOnly) && statsFile.open(QIODevice::ReadOnly));
+            const auto rows = linesOf(textFile.readAll());
+            const QByteArray json = statsFile.readAll();
+            const Graph looped = graphOf(rows);
+            after += looped.deadEnds;
+            EXPECT_FALSE(looped.openBlock) << trace;
+            EXPECT_GT(looped.loops, 0u) << trace;
+            EXPECT_EQ(statisticOf(json, "loops"), static_cast<long long>(looped.loops)) << trace;
+            EXPECT_EQ(statisticOf(json, "dead_ends"), static_cast<long long>(looped.deadEnds))
+                << trace;
+            EXPECT_EQ(statisticOf(json, "longest_path"), -1) << trace;
+
+            const ToolRun solved = runTool(QStringList(common) << "--loops"
+                                                               << "50"
+                                                               << "--openings"
+                                                               << "longest"
+                                                               << "--solution");
+            ASSERT_EQ(solved.exitCode, 0) << trace << solved.err.toStdString();
+            const auto path = linesOf(solved.out);
+            // The doors: '+' cells beside a blank or the area's edge.
+            std::vector<std::pair<int, int>> doors;
+            int marked = 0;
+            const int h = static_cast<int>(path.size());
+            const int w = static_cast<int>(path.front().size());
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    if (path[y][x] != '+')
+                        continue;
+                    ++marked;
+                    const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1 ||
+                                      path[y][x - 1] == ' ' || path[y][x + 1] == ' ' ||
+                                      path[y - 1][x] == ' ' || path[y + 1][x] == ' ';
+                    if (edge)
+                        doors.push_back({x, y});
+                }
+            }
+            ASSERT_EQ(doors.size(), 2u) << trace;
+            EXPECT_EQ(marked, shortestSteps(path, doors[0], doors[1]) + 1) << trace;
+            std::vector<std::string> plainPath = path;
+            for (std::string& row : plainPath)
+                std::replace(row.begin(), row.end(), '+', '.');
+            EXPECT_EQ(graphOf(plainPath).loops, looped.loops) << trace;
+        }
+        // Half the dead ends are drawn; an opening into another dead end takes two, and
+        // some have no wall to open, most of them against a shape's edge (of the circle's
+        // and the ring's, about 40 % are gone, of the rectangle's 45 %).
+        EXPECT_GT(after, before * 3 / 10) << maze.join(' ').toStdString();
+        EXPECT_LT(after, before * 7 / 10) << maze.join(' ').toStdString();
+    }
+}
+
+// A shaped maze with loops, doors and its solution is made again byte for byte from each
+// format's file, without its mask file.
+TEST(LoopedMaze, LikeRemakesItFromEveryFormat) {
+    const QTemporaryDir folder;
+    const QString mask = folder.filePath("heart.txt");
+    writeFile(mask,
+              "..#####.....#####..\n.#######...#######.\n###################\n"
+              ".#################.\n..###############..\n....###########....\n"
+              "......#######......\n........###........\n");
+    const QStringList arguments{"--mask",  mask, "--size",     "76x32",  "-s",        "12",
+                                "--loops", "40", "--openings", "centre", "--solution"};
+    const ToolRun text = runTool(arguments);
+    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+    for (const char* format : {"png", "svg", "pdf"}) {
+        const QString first = folder.filePath(QString("first.") + format);
+        const QString again = folder.filePath(QString("again.") + format);
+        writeFile(mask,
+                  "..#####.....#####..\n.#######...#######.\n###################\n"
+                  ".#################.\n..###############..\n....###########....\n"
+                  "......#######......\n........###........\n");
+        ASSERT_EQ(runTool(QStringList(arguments) << "-o" << first).exitCode, 0);
+        QFile::remove(mask);
+        const ToolRun remade = runTool({"--like", first, "-f", "text"});
+        EXPECT_EQ(remade.exitCode, 0) << remade.err.toStdString();
+        EXPECT_EQ(remade.out, text.out) << format;
+        ASSERT_EQ(runTool({"--like", first, "-o", again}).exitCode, 0);
+        QFile a(first);
+        QFile b(again);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), b.readAll()) << format;
+    }
+}
+
+// The mask text a file keeps: exact for small masks, and refused when it is not one.
+TEST(MaskCellsText, WritesRunLengthsAndReadsThemBack) {
+    maze::MaskPicture block;
+    block.width = 5;
+    block.height = 3;
+    for (int y = 0; y < 3; ++y)
+        block.addRow(std::vector<maze::CellRun>{{1, 4}});
+    EXPECT_EQ(formats::maskCellsText(block), "cells:5x3:1,3*3");
+    maze::MaskPicture mixed;
+    mixed.width = 6;
+    mixed.height = 3;
+    mixed.addRow(std::vector<maze::CellRun>{{0, 2}, {4, 6}});
+    mixed.addRow(std::vector<maze::CellRun>{});
+    mixed.addRow(std::vector<maze::CellRun>{{3, 4}});
+    EXPECT_EQ(formats::maskCellsText(mixed), "cells:6x3:0,2,2,2;6;3,1");
+    EXPECT_EQ(formats::maskFromCellsText("cells:5x3:1,3*3"), block);
+    EXPECT_EQ(formats::maskFromCellsText("cells:6x3:0,2,2,2;6;3,1"), mixed);
+    for (const char* wrong :
+         {"cells:5x3:1,3*2", "cells:5x3:1,5*3", "cells:5x3:1,3*4", "cells:5x3:1,3*3;",
+          "cells:0x3:1", "cells:5x3:0,2,0,2*3", "cells:40000x1:1", "cells:5x3", "mask:5x3:1,3*3"}) {
+        EXPECT_THROW(formats::maskFromCellsText(wrong), formats::MaskError) << wrong;
     }
 }
 

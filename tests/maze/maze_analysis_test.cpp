@@ -641,7 +641,7 @@ TEST(MazeAnalysis, NamesItsOpeningsAndStatistics) {
     EXPECT_EQ(openingsName(Openings::Longest), "longest");
     EXPECT_FALSE(openingsFromName("Corners"));
 
-    MazeStatistics s{7, 6, 5, 4, 3, 2, 1, 8, 9, 10, 11, std::nullopt};
+    MazeStatistics s{7, 6, 5, 4, 3, 2, 1, 8, 9, 10, 11, std::nullopt, std::nullopt};
     std::vector<std::pair<std::string, std::uint64_t>> fields;
     for (const auto& field : statisticsFields(s))
         fields.emplace_back(field.name, field.value);
@@ -657,6 +657,14 @@ TEST(MazeAnalysis, NamesItsOpeningsAndStatistics) {
     s.solutionLength = 12;
     EXPECT_EQ(statisticsFields(s).back().name, "solution_length");
     EXPECT_EQ(statisticsFields(s).back().value, 12u);
+    // With loops: no longest path, and the loops last.
+    s.loops = 13;
+    const auto looped = statisticsFields(s);
+    EXPECT_EQ(looped.back().name, "loops");
+    EXPECT_EQ(looped.back().value, 13u);
+    EXPECT_EQ(looped[looped.size() - 2].name, "solution_length");
+    EXPECT_EQ(looped[9].name, "longest_straight");
+    EXPECT_EQ(looped.size(), 12u);
 }
 
 }  // namespace
