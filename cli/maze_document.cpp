@@ -41,6 +41,7 @@ MazeDocument::MazeDocument(const ToolOptions& options, const maze::GrowSettings&
       count_(formats::formatRow(format).holdsMany ? options.count : 1),
       progress_(progress) {
     style_.cellSize = options.cellSize;
+    style_.transparentOutside = options.transparentOutside;
     style_.colours = options.colours;
     style_.solution = options.solution;
     style_.page = options.page;

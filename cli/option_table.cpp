@@ -219,6 +219,19 @@ void recordStart(const RecordContext& context, formats::Metadata& out) {
     }
 }
 
+Refusal applyOutside(std::string_view text, ToolOptions& options) {
+    if (text != "passage" && text != "transparent")
+        return "passage or transparent";
+    options.transparentOutside = text == "transparent";
+    return std::nullopt;
+}
+
+// Only a PNG draws it, and the default is left unsaid, so plain files stay as they were.
+void recordOutside(const RecordContext& context, formats::Metadata& out) {
+    if (context.options.transparentOutside && context.where != Record::Statistics)
+        add(out, "outside", "transparent");
+}
+
 Refusal applyLoops(std::string_view text, ToolOptions& options) {
     const auto value = plainNumber(text, 100);
     if (!value)
@@ -472,6 +485,14 @@ std::vector<OptionRow> makeTable() {
     start.offers = Offers::Words;
     start.words = {"centre"};
 
+    OptionRow& outside = row("outside", {}, 0, "HOW",
+                             "Cells outside a shape in a PNG: passage (the passage colour) or "
+                             "transparent. Default: passage.");
+    outside.apply = applyOutside;
+    outside.record = recordOutside;
+    outside.fromFile = true;
+    outside.offers = Offers::Words;
+    outside.words = {"passage", "transparent"};
     OptionRow& loops = row("loops", {}, 0, "PERCENT",
                            "Opens one wall at about PERCENT of the dead ends into a neighbouring "
                            "corridor, 0 to 100, so that the maze has loops; the solution is then "

@@ -55,6 +55,8 @@ struct ToolOptions {
         std::uint32_t y = 1;
     };
     std::optional<Start> start;
+    // --outside transparent: a PNG's cells outside the shape are transparent.
+    bool transparentOutside = false;
     // --loops: the share of dead ends opened into a loop, 0 to 100; 0 keeps the tree.
     std::uint8_t loops = 0;
     // Where the statistics go: empty for none, "-" for standard output.

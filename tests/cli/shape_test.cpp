@@ -522,6 +522,39 @@ TEST(LoopedMaze, LikeRemakesItFromEveryFormat) {
     }
 }
 
+// --outside transparent: a PNG's outside cells are transparent, its walls and passages
+// as ever; without it they are of the passage colour.
+TEST(ShapedMaze, PngOutsideIsTransparentWhenAsked) {
+    const QTemporaryDir folder;
+    const QStringList common{"--shape", "circle", "--size", "21x21", "-s", "1", "--cell-size", "2"};
+    const ToolRun text = runTool(common);
+    ASSERT_EQ(text.exitCode, 0);
+    const auto rows = linesOf(text.out);
+    for (const bool transparent : {false, true}) {
+        const QString png = folder.filePath("maze.png");
+        QStringList arguments = QStringList(common) << "-o" << png;
+        if (transparent)
+            arguments << "--outside"
+                      << "transparent";
+        ASSERT_EQ(runTool(arguments).exitCode, 0);
+        const QImage image(png);
+        ASSERT_EQ(image.width(), 42);
+        for (int y = 0; y < 21; ++y) {
+            for (int x = 0; x < 21; ++x) {
+                const QColor pixel = image.pixelColor(2 * x + 1, 2 * y + 1);
+                const char cell = rows[y][x];
+                const QColor expected = cell == '#'                  ? QColor(0, 0, 255)
+                                        : cell == ' ' && transparent ? QColor(255, 255, 255, 0)
+                                                                     : QColor(255, 255, 255);
+                ASSERT_EQ(pixel.alpha(), expected.alpha()) << x << "," << y << " " << transparent;
+                if (expected.alpha() > 0) {
+                    ASSERT_EQ(pixel.rgb(), expected.rgb()) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 // The mask text a file keeps: exact for small masks, and refused when it is not one.
 TEST(MaskCellsText, WritesRunLengthsAndReadsThemBack) {
     maze::MaskPicture block;
