@@ -45,7 +45,8 @@ void MazeDocument::Rows::readRow(std::uint32_t y, char* cells) const {
 }
 
 MazeDocument::MazeDocument(const ToolOptions& options, const maze::GrowSettings& settings,
-                           formats::Format format, std::uint32_t seed, ProgressLine& progress)
+                           formats::Format format, std::uint32_t seed, ProgressLine& progress,
+                           const maze::CellMask* mask, std::vector<maze::CellPosition> starts)
     : options_(options),
       settings_(settings),
       format_(format),
@@ -53,9 +54,14 @@ MazeDocument::MazeDocument(const ToolOptions& options, const maze::GrowSettings&
       count_(formats::formatRow(format).holdsMany ? options.count : 1),
       progress_(progress) {
     style_.cellSize = options.cellSize;
+    style_.transparentOutside = options.transparentOutside;
     style_.colours = options.colours;
     style_.solution = options.solution;
     style_.page = options.page;
+    if (mask != nullptr) {
+        root_ = {starts.front().x, starts.front().y, starts.size() > 1};
+        maze_.setShape(mask, std::move(starts));
+    }
 }
 
 const formats::RowSource& MazeDocument::make(std::uint32_t index) {
@@ -85,9 +91,31 @@ const formats::RowSource* MazeDocument::grow(std::uint32_t seed) {
     // difficulty goes into the file.
     const bool wantStatistics =
         !options_.statistics.empty() || options_.openings != maze::Openings::None;
-    if (wantStatistics) {
+    if (options_.loops > 0) {
+        // The doors are placed on the tree, where the farthest pair is known, and the
+        // loops opened after; the solution is then searched for on the maze with loops.
+        maze::MazeAnalysis doors;
+        if (options_.openings != maze::Openings::None) {
+            progress_.solving();
+            doors = maze::analyseMaze(maze_, options_.openings, false, false, root_);
+            if (doors.noRoomForDoors)
+                return nullptr;
+        }
+        std::vector<maze::CellPosition> cut;
+        for (const auto& door : {doors.entrance, doors.exit}) {
+            if (door)
+                cut.push_back({door->x, door->y});
+        }
+        const std::uint64_t loops = maze_.braid(options_.loops, cut);
+        if (wantStatistics) {
+            progress_.solving();
+            analysis_ = maze::analyseLoopedMaze(maze_, doors, root_, loops, options_.solution,
+                                                wantStatistics);
+        }
+    } else if (wantStatistics) {
         progress_.solving();
-        analysis_ = maze::analyseMaze(maze_, options_.openings, options_.solution, wantStatistics);
+        analysis_ =
+            maze::analyseMaze(maze_, options_.openings, options_.solution, wantStatistics, root_);
     }
     if (analysis_.noRoomForDoors)
         return nullptr;

@@ -29,8 +29,11 @@ class MazeDocument final : public formats::Document {
   public:
     // `settings` are `options`' texts converted; the document holds options.count mazes,
     // or one when `format` holds one maze a file. Both must outlive the document.
+    // With `mask`, each maze has its shape and grows from `starts` (see
+    // maze::LargeMaze::setShape); the mask must outlive the document too.
     MazeDocument(const ToolOptions& options, const maze::GrowSettings& settings,
-                 formats::Format format, std::uint32_t seed, ProgressLine& progress);
+                 formats::Format format, std::uint32_t seed, ProgressLine& progress,
+                 const maze::CellMask* mask = nullptr, std::vector<maze::CellPosition> starts = {});
 
     std::uint32_t count() const override { return count_; }
     const formats::DrawStyle& style() const override { return style_; }
@@ -90,6 +93,7 @@ class MazeDocument final : public formats::Document {
     formats::DrawStyle style_;
     maze::LargeMaze maze_;
     maze::MazeAnalysis analysis_;
+    maze::MazeRoot root_;
     std::optional<Rows> rows_;
     std::vector<maze::Direction> endDirections_;
     // The seed of each maze made, and those skipped.

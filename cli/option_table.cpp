@@ -46,7 +46,8 @@ std::optional<maze::Direction> directionOf(std::string_view text) {
     return std::nullopt;
 }
 
-// Every record function writes its value under the row's own name.
+// Every record function writes its value under the row's own name (but --loops in the
+// statistics, see recordLoops).
 void add(formats::Metadata& out, std::string_view name, std::string value) {
     out.emplace_back(std::string(name), std::move(value));
 }
@@ -154,7 +155,7 @@ Refusal applyOutput(std::string_view text, ToolOptions& options) {
 Refusal applyOpenings(std::string_view text, ToolOptions& options) {
     const auto value = maze::openingsFromName(text);
     if (!value)
-        return "none, corners or longest";
+        return "none, corners, longest or centre";
     options.openings = *value;
     return std::nullopt;
 }
@@ -163,6 +164,93 @@ Refusal applyOpenings(std::string_view text, ToolOptions& options) {
 void recordOpenings(const RecordContext& context, formats::Metadata& out) {
     if (!isCommand(context.where) || context.options.openings != maze::Openings::None)
         add(out, "openings", std::string(maze::openingsName(context.options.openings)));
+}
+
+Refusal applyMask(std::string_view text, ToolOptions& options) {
+    if (text.empty())
+        return "a mask file's name";
+    options.mask = std::string(text);
+    return std::nullopt;
+}
+
+// The mask's cells, never its file's name: a file and the command it shows make the maze
+// again without the mask file, and a maze remade with --like shows the same command.
+void recordMask(const RecordContext& context, formats::Metadata& out) {
+    if (!context.options.mask.empty())
+        add(out, "mask", context.options.maskCells);
+}
+
+Refusal applyShape(std::string_view text, ToolOptions& options) {
+    const auto shape = maze::shapeFromName(text);
+    if (!shape)
+        return "circle, ring or diamond";
+    options.shape = *shape;
+    return std::nullopt;
+}
+
+void recordShape(const RecordContext& context, formats::Metadata& out) {
+    if (context.options.shape)
+        add(out, "shape", std::string(maze::shapeName(*context.options.shape)));
+}
+
+Refusal applyStart(std::string_view text, ToolOptions& options) {
+    if (text == "centre" || text == "center") {
+        options.start = ToolOptions::Start{true, 0, 0};
+        return std::nullopt;
+    }
+    const std::size_t comma = text.find(',');
+    const auto x = plainNumber(text.substr(0, comma), maze::LargeMaze::kMaxSide - 1);
+    const auto y = comma == std::string_view::npos
+                       ? std::nullopt
+                       : plainNumber(text.substr(comma + 1), maze::LargeMaze::kMaxSide - 1);
+    if (!x || !y)
+        return "X,Y (a column and a row counted from 0, such as 1,1) or centre";
+    options.start =
+        ToolOptions::Start{false, static_cast<std::uint32_t>(*x), static_cast<std::uint32_t>(*y)};
+    return std::nullopt;
+}
+
+void recordStart(const RecordContext& context, formats::Metadata& out) {
+    const auto& start = context.options.start;
+    if (start) {
+        add(out, "start",
+            start->centre ? std::string("centre")
+                          : std::to_string(start->x) + "," + std::to_string(start->y));
+    }
+}
+
+Refusal applyOutside(std::string_view text, ToolOptions& options) {
+    if (text != "passage" && text != "transparent")
+        return "passage or transparent";
+    options.transparentOutside = text == "transparent";
+    return std::nullopt;
+}
+
+// Only a PNG draws it, and the default is left unsaid, so plain files stay as they were.
+void recordOutside(const RecordContext& context, formats::Metadata& out) {
+    if (context.options.transparentOutside && context.where != Record::Statistics)
+        add(out, "outside", "transparent");
+}
+
+Refusal applyLoops(std::string_view text, ToolOptions& options) {
+    const auto value = plainNumber(text, 100);
+    if (!value)
+        return wholeNumberFrom(0, 100);
+    options.loops = static_cast<std::uint8_t>(*value);
+    return std::nullopt;
+}
+
+// Written down only where there are loops: without, the maze is the tree as grown. The
+// statistics count the loops made under "loops", so they keep the share asked for under
+// a name of its own.
+void recordLoops(const RecordContext& context, formats::Metadata& out) {
+    if (context.options.loops == 0)
+        return;
+    const std::string value = std::to_string(context.options.loops);
+    if (context.where == Record::Statistics)
+        out.emplace_back("loops-percent", value);
+    else
+        add(out, "loops", value);
 }
 
 Refusal applySolution(std::string_view text, ToolOptions& options) {
@@ -283,8 +371,8 @@ std::vector<std::string> directionWords() {
 
 std::vector<std::string> openingsWords() {
     std::vector<std::string> words;
-    for (const auto openings :
-         {maze::Openings::None, maze::Openings::Corners, maze::Openings::Longest})
+    for (const auto openings : {maze::Openings::None, maze::Openings::Corners,
+                                maze::Openings::Longest, maze::Openings::Centre})
         words.emplace_back(maze::openingsName(openings));
     return words;
 }
@@ -381,6 +469,49 @@ std::vector<OptionRow> makeTable() {
     direction.offers = Offers::Words;
     direction.words = directionWords();
 
+    OptionRow& mask = row("mask", {}, 0, "FILE",
+                          "Gives the maze the shape of FILE: a PNG, where dark pixels (or opaque "
+                          "ones, where it has alpha) are inside, or a text, where '#' and 'X' "
+                          "are. It is scaled to the maze's size; without a size, a pixel or "
+                          "character is a cell.");
+    mask.apply = applyMask;
+    mask.record = recordMask;
+    mask.fromFile = true;
+    mask.offers = Offers::Files;
+    OptionRow& shape = row("shape", {}, 0, "SHAPE",
+                           "Gives the maze a built-in shape fitting its size: circle, ring or "
+                           "diamond.");
+    shape.apply = applyShape;
+    shape.record = recordShape;
+    shape.fromFile = true;
+    shape.offers = Offers::Words;
+    shape.words = {"circle", "ring", "diamond"};
+    OptionRow& start = row("start", {}, 0, "X,Y",
+                           "The cell growth begins at, column and row from 0, or centre; it "
+                           "must lie inside the shape with its eight neighbours. Default: 1,1, "
+                           "or in a shape the first such cell in reading order.");
+    start.apply = applyStart;
+    start.record = recordStart;
+    start.fromFile = true;
+    start.offers = Offers::Words;
+    start.words = {"centre"};
+
+    OptionRow& outside = row("outside", {}, 0, "HOW",
+                             "Cells outside a shape in a PNG: passage (the passage colour) or "
+                             "transparent. Default: passage.");
+    outside.apply = applyOutside;
+    outside.record = recordOutside;
+    outside.fromFile = true;
+    outside.offers = Offers::Words;
+    outside.words = {"passage", "transparent"};
+    OptionRow& loops = row("loops", {}, 0, "PERCENT",
+                           "Opens one wall at about PERCENT of the dead ends into a neighbouring "
+                           "corridor, 0 to 100, so that the maze has loops; the solution is then "
+                           "a shortest path. Default: 0.");
+    loops.apply = applyLoops;
+    loops.record = recordLoops;
+    loops.fromFile = true;
+
     OptionRow& format = row("format", {}, 'f', "FORMAT",
                             formatHelp() +
                                 ". Default: from the output's name, else the format of the "
@@ -395,8 +526,9 @@ std::vector<OptionRow> makeTable() {
 
     OptionRow& openings = row("openings", {}, 0, "WHERE",
                               "Doors in the outer wall: none, corners (left of the start cell, "
-                              "and far right or at the bottom) or longest (the two farthest "
-                              "apart). Default: none.");
+                              "and far right or at the bottom; not on a shape), longest (the "
+                              "two farthest apart) or centre (one door, farthest from the start "
+                              "cell, where the solution ends). Default: none.");
     openings.apply = applyOpenings;
     openings.record = recordOpenings;
     openings.fromFile = true;
@@ -405,7 +537,7 @@ std::vector<OptionRow> makeTable() {
     OptionRow& solution = row("solution", {}, 0, "",
                               "Draws the path from door to door ('+' in text), in a PDF on an "
                               "answer page for each maze after the mazes. Without --openings the "
-                              "doors are at the corners.");
+                              "doors are at the corners, or on a shape the longest.");
     solution.apply = applySolution;
     solution.record = recordSolution;
     solution.fromFile = true;

@@ -53,14 +53,26 @@ constexpr std::string_view kNotes[] = {
     "that makes it again. A PDF takes mazes of up to 4096 x 4096 cells, and as many cells in "
     "all. A worksheet of 10 mazes with their answers: mazegen-cli --count 10 --solution -o "
     "sheet.pdf",
+    "A shape (--mask or --shape) keeps the maze inside it: cells outside are never carved and "
+    "are written blank, as ' ' in text, in the passage colour in a PNG and without walls in an "
+    "SVG or PDF. The shape's own edge cells are its wall border, so a corridor needs room three "
+    "cells wide. A shape that falls apart into pieces grows a maze in every piece with room "
+    "for one, each from its first cell in reading order, and says so; the statistics count "
+    "every piece, and longest_path is that of the start's piece. A file keeps the mask "
+    "itself, so --like needs no mask file.",
     "The statistics (--stats) are one JSON object a maze, on a line of its own: columns, rows, "
     "passages; the passage cells by their passage neighbours: isolated (0), dead_ends (1), "
     "straights and turns (2, opposite or at a right angle), junctions (3), crossroads (4); "
-    "longest_straight and longest_path in cells; with doors solution_length, doors included, "
-    "decision_points, max_distance_from_path and difficulty (0 to 100); dead_end_lengths "
-    "({length: count}) and mean_corridor_length; with doors path_share and doors ([x, y], "
-    "entrance first); then the seed and the settings as typed. A picture or PDF with doors "
+    "longest_straight and longest_path in cells (with --loops no longest_path but loops, the "
+    "loops made); with doors solution_length, doors included, decision_points, "
+    "max_distance_from_path and difficulty (0 to 100); dead_end_lengths ({length: count}) and "
+    "mean_corridor_length; with doors path_share and doors ([x, y], entrance first); then the "
+    "seed and the settings as typed (--loops as loops_percent). A picture or PDF with doors "
     "also keeps each maze's difficulty.",
+    "--loops visits the dead ends in reading order after the maze is grown and opens, at the "
+    "share drawn from the seed, one wall into a neighbouring corridor where that leaves no 2 x "
+    "2 block open; a dead end with no such wall, as against a shape's edge, stays. Doors are "
+    "placed on the maze as grown, and the solution is then a shortest path between them.",
     "Exit status: 0 done, 1 the output could not be written, 2 a setting or an argument is "
     "wrong.",
 };
@@ -385,6 +397,8 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
         return std::string(options.typedAs(options.hardest ? "hardest-of" : "easiest-of")) +
                ": keeps one maze, and --count asks for " + std::to_string(options.count);
     }
+    if (options.shape && !options.mask.empty())
+        return "--shape: a maze takes its shape from --mask or from --shape, not from both";
     if (options.statistics == "-" && options.output.empty())
         return "--stats -: standard output already takes the maze; give the maze a file with -o";
     // The statistics would replace the maze they describe.
@@ -473,6 +487,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (!options.like.empty() || !options.typedAs("like").empty()) {
         if (const auto wrong = applyLike(options))
             return failed(Action::LikeError, "--like: " + *wrong);
+        // A shape typed beside --like replaces the file's, whichever way each was given.
+        if (!options.typedAs("shape").empty() && options.typedAs("mask").empty())
+            options.mask.clear();
+        if (!options.typedAs("mask").empty() && options.typedAs("shape").empty())
+            options.shape.reset();
     }
     if (const auto wrong = checkTogether(options)) {
         return failed(options.typedAs("count").empty() && wrong->starts_with("--like:")
@@ -480,9 +499,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                           : Action::UsageError,
                       *wrong);
     }
-    // A difficulty is measured between doors.
+    // A shape has no corners: its solution joins the two doors farthest apart. A
+    // difficulty is measured between doors.
+    const bool shaped = !options.mask.empty() || options.shape || options.start;
     if ((options.solution || options.candidates > 0) && options.openings == maze::Openings::None)
-        options.openings = maze::Openings::Corners;
+        options.openings = shaped ? maze::Openings::Longest : maze::Openings::Corners;
     turnPageToTheMaze(options);
     return result;
 }

@@ -15,6 +15,7 @@
 #include "cli/output_file.h"
 #include "cli/progress.h"
 #include "formats/format_table.h"
+#include "formats/mask_file.h"
 #include "formats/metadata_text.h"
 #include "maze/integer_parser.h"
 #include "maze/large_maze.h"
@@ -63,7 +64,7 @@ constexpr std::array<std::string_view, 5> kSettingRows = {"length", "width", "co
 // exit status when the run ends there.
 class Run {
   public:
-    Run(const ToolOptions& options, const Streams& streams, MessageStream& err)
+    Run(ToolOptions& options, const Streams& streams, MessageStream& err)
         : options_(options),
           streams_(streams),
           err_(err),
@@ -82,14 +83,20 @@ class Run {
     int noRoomForDoors();
     void reportSkippedSeeds(const std::vector<std::uint32_t>& seeds);
     std::uint32_t chooseSeed(std::uint32_t first);
+    std::optional<int> readMask();
+    std::optional<int> placeShape();
     std::optional<int> finish(const std::optional<std::string>& failure,
                               const std::string& statistics);
 
-    const ToolOptions& options_;
+    // The run reads its mask into the options, and a mask's size into the texts.
+    ToolOptions& options_;
     const Streams& streams_;
     MessageStream& err_;
     const formats::FormatRow& format_;
     maze::GrowSettings settings_;
+    std::optional<maze::MaskPicture> picture_;
+    std::optional<maze::CellMask> mask_;
+    std::vector<maze::CellPosition> starts_;
     std::unique_ptr<OutputSink> sink_;
     std::unique_ptr<OutputSink> statisticsSink_;
 };
@@ -119,11 +126,15 @@ int Run::settingError(const maze::SettingError& error) {
 // and what it needs from the system.
 std::optional<int> Run::check() {
     settings_.randomCurrentMode = options_.randomMode;
+    if (const auto status = readMask())
+        return status;
     try {
         maze::convertSettings(settings_, options_.texts, maze::LargeMaze::kSizeRule);
     } catch (const maze::SettingError& error) {
         return settingError(error);
     }
+    if (const auto status = placeShape())
+        return status;
     if (format_.refuses != nullptr) {
         if (const auto refusal =
                 format_.refuses(settings_.lastColumn + 1, settings_.lastRow + 1, options_.count)) {
@@ -156,6 +167,83 @@ int Run::writeFailure(const OutputSink* failed, const std::string& path,
          << (path.empty() || path == "-" ? std::string("standard output") : formats::quoted(path))
          << ": " << reason << '\n';
     return kExitWriteFailed;
+}
+
+// Reads the mask file, or the mask a --like file keeps, before the settings are converted:
+// without a size, the mask's own gives the maze's.
+std::optional<int> Run::readMask() {
+    if (options_.mask.empty())
+        return std::nullopt;
+    try {
+        picture_ = formats::isMaskCellsText(options_.mask)
+                       ? formats::maskFromCellsText(options_.mask)
+                       : formats::readMaskFile(options_.mask);
+    } catch (const formats::MaskError& error) {
+        err_ << kProgram << shownName("mask") << ": " << error.what() << '\n';
+        return kExitBadInput;
+    }
+    options_.maskCells = formats::maskCellsText(*picture_);
+    if (options_.typedAs("length").empty() && options_.typedAs("width").empty() &&
+        options_.like.empty()) {
+        options_.texts.length = std::to_string(picture_->width);
+        options_.texts.width = std::to_string(picture_->height);
+    }
+    return std::nullopt;
+}
+
+// The shape at the maze's size, the start cell and the starts of the shape's other pieces.
+// --start alone gives the whole rectangle as the shape, whose outer cells are its border.
+std::optional<int> Run::placeShape() {
+    if (!picture_ && !options_.shape && !options_.start)
+        return std::nullopt;
+    const std::uint32_t columns = settings_.lastColumn + 1;
+    const std::uint32_t rows = settings_.lastRow + 1;
+    if (options_.shape) {
+        picture_ = maze::shapePicture(*options_.shape, columns, rows);
+    } else if (!picture_) {
+        picture_.emplace();
+        picture_->width = 1;
+        picture_->height = 1;
+        picture_->addRow(std::vector<maze::CellRun>{{0, 1}});
+    }
+    mask_.emplace(*picture_, columns, rows);
+    picture_.reset();
+    const std::string shapeName = shownName(options_.shape ? "shape" : "mask");
+    maze::CellPosition first{1, 1};
+    if (options_.start) {
+        if (options_.start->centre)
+            first = {(columns - 1) / 2, (rows - 1) / 2};
+        else
+            first = {options_.start->x, options_.start->y};
+        if (!mask_->interior(first.x, first.y)) {
+            err_ << kProgram << shownName("start") << ": cell (" << first.x << ", " << first.y
+                 << ") of the " << sizeText()
+                 << " maze does not lie inside its shape with all eight of its neighbours, "
+                    "which the start of a corridor needs\n";
+            return kExitBadInput;
+        }
+    } else if (!mask_->interior(1, 1)) {
+        const auto found = mask_->firstInterior();
+        if (!found) {
+            err_ << kProgram << shapeName << ": no room for a corridor in the " << sizeText()
+                 << " maze: no cell of the shape lies inside it with all eight of its "
+                    "neighbours\n";
+            return kExitBadInput;
+        }
+        first = *found;
+    }
+    if (options_.openings == maze::Openings::Corners) {
+        err_ << kProgram << shownName("openings")
+             << ": corners is for plain mazes grown from (1, 1); a shape or --start takes "
+                "longest or centre\n";
+        return kExitBadInput;
+    }
+    starts_ = mask_->pieceStarts(first);
+    if (starts_.size() > 1) {
+        err_ << kProgram << "the shape falls apart into " << starts_.size()
+             << " pieces with room for a corridor; each is grown from its own start\n";
+    }
+    return std::nullopt;
 }
 
 // The outputs are opened before the maze is made, so that a path that cannot be written
@@ -210,7 +298,10 @@ int Run::noRoomForDoors() {
             break;
         }
     }
-    err_ << "no room for doors: no passage but the start cell lies just inside the border\n";
+    if (mask_)
+        err_ << "no room for doors: no passage lies beside a wall on the shape's edge\n";
+    else
+        err_ << "no room for doors: no passage but the start cell lies just inside the border\n";
     return kExitBadInput;
 }
 
@@ -285,7 +376,8 @@ int Run::growAndWrite() {
     const bool showProgress =
         streams_.errIsTerminal && !(options_.output.empty() && streams_.errSharesOutTerminal);
     ProgressLine progress(err_, showProgress);
-    MazeDocument document(options_, settings_, format_.format, seed, progress);
+    MazeDocument document(options_, settings_, format_.format, seed, progress,
+                          mask_ ? &*mask_ : nullptr, starts_);
     const std::uint64_t rows = std::uint64_t{settings_.lastRow + 1} * document.count();
     progress.writing(0, rows);
     std::optional<std::string> failure;
@@ -310,7 +402,7 @@ int Run::growAndWrite() {
 }  // namespace
 
 int runTool(const std::vector<std::string>& arguments, const Streams& streams, MessageStream& err) {
-    const CommandLine commandLine = parseCommandLine(arguments);
+    CommandLine commandLine = parseCommandLine(arguments);
     if (const auto status = answerWithoutRun(commandLine, streams, err))
         return *status;
     Run run(commandLine.options, streams, err);

@@ -12,6 +12,7 @@
 
 #include "formats/document.h"
 #include "formats/format_table.h"
+#include "maze/cell_mask.h"
 #include "maze/cell_painter.h"
 #include "maze/colours.h"
 #include "maze/direction.h"
@@ -47,6 +48,23 @@ struct ToolOptions {
     // of the highest (hardest) or lowest difficulty; 0 for neither.
     std::uint32_t candidates = 0;
     bool hardest = true;
+    // --mask: a mask file's name, or the cells a file keeps (formats::isMaskCellsText).
+    std::string mask;
+    // The mask as its file's metadata keeps it, once the run has read it.
+    std::string maskCells;
+    // --shape: a built-in shape instead of a mask file.
+    std::optional<maze::Shape> shape;
+    // --start: where growth begins; `centre` for the middle cell of the area.
+    struct Start {
+        bool centre = false;
+        std::uint32_t x = 1;
+        std::uint32_t y = 1;
+    };
+    std::optional<Start> start;
+    // --outside transparent: a PNG's cells outside the shape are transparent.
+    bool transparentOutside = false;
+    // --loops: the share of dead ends opened into a loop, 0 to 100; 0 keeps the tree.
+    std::uint8_t loops = 0;
     // Where the statistics go: empty for none, "-" for standard output.
     std::string statistics;
     // --like: the file the settings were taken from, and its format, which is the

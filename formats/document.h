@@ -22,6 +22,8 @@ struct PageSize {
 struct DrawStyle {
     // A picture's pixels (PNG) or user units (SVG) a cell, along each side.
     int cellSize = maze::kCellPixels;
+    // A PNG's cells outside a shape are transparent, not of the passage colour.
+    bool transparentOutside = false;
     maze::Palette colours;
     // Whether the solution is drawn: in a picture over the maze, in a PDF on an answer
     // page for each maze after the mazes.

@@ -29,6 +29,7 @@ std::optional<std::string> writePngDocument(Document& document, ByteSink& sink,
     style.cellSize = document.style().cellSize;
     style.colours = document.style().colours;
     style.drawsPath = document.style().solution;
+    style.transparentOutside = document.style().transparentOutside;
     return writePng(maze, style, document.metadata(), sink, progress);
 }
 

@@ -67,15 +67,21 @@ void fillPixels(std::uint8_t* row, std::uint64_t first, std::uint64_t count, uns
         setOne(pixel);
 }
 
-unsigned paletteIndex(char cell) {
+unsigned paletteIndex(char cell, bool transparentOutside) {
     switch (cell) {
         case kWallCell:
             return 0;
         case kPathCell:
             return 2;
+        case maze::kOutsideCell:
+            return transparentOutside ? 3 : 1;
         default:
             return 1;
     }
+}
+
+bool twoBits(const PngStyle& style) {
+    return style.drawsPath || style.transparentOutside;
 }
 
 // The part that may be left by longjmp: only trivially destructible locals here, all
@@ -88,14 +94,18 @@ bool encode(png_structp png, png_infop info, const RowSource& maze, const PngSty
     const auto cellSize = static_cast<std::uint64_t>(style.cellSize);
     const auto width = static_cast<png_uint_32>(maze.columns() * cellSize);
     const auto height = static_cast<png_uint_32>(maze.rows() * cellSize);
-    const int bits = style.drawsPath ? 2 : 1;
+    const int bits = twoBits(style) ? 2 : 1;
     png_set_user_limits(png, kPngMaxSide, kPngMaxSide);
     png_set_IHDR(png, info, width, height, bits, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     const auto colour = [](maze::Rgb rgb) { return png_color{rgb.red, rgb.green, rgb.blue}; };
     const png_color palette[] = {colour(style.colours.wall), colour(style.colours.passage),
-                                 colour(style.colours.path)};
-    png_set_PLTE(png, info, palette, style.drawsPath ? 3 : 2);
+                                 colour(style.colours.path), colour(style.colours.passage)};
+    png_set_PLTE(png, info, palette, style.transparentOutside ? 4 : style.drawsPath ? 3 : 2);
+    if (style.transparentOutside) {
+        const png_byte alpha[] = {255, 255, 255, 0};
+        png_set_tRNS(png, info, alpha, 4, nullptr);
+    }
     png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
     // Indexed pictures of flat colour compress best unfiltered.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
@@ -109,7 +119,8 @@ bool encode(png_structp png, png_infop info, const RowSource& maze, const PngSty
             std::uint32_t end = x + 1;
             while (end < maze.columns() && cells[end] == cells[x])
                 ++end;
-            fillPixels(pixels.data(), x * cellSize, (end - x) * cellSize, paletteIndex(cells[x]),
+            fillPixels(pixels.data(), x * cellSize, (end - x) * cellSize,
+                       paletteIndex(cells[x], style.transparentOutside),
                        static_cast<unsigned>(bits));
             x = end;
         }
@@ -154,7 +165,7 @@ std::optional<std::string> writePng(const RowSource& maze, const PngStyle& style
     std::vector<char> cells(maze.columns());
     const std::uint64_t width =
         std::uint64_t{maze.columns()} * static_cast<unsigned>(style.cellSize);
-    std::vector<std::uint8_t> pixels((width * (style.drawsPath ? 2 : 1) + 7) / 8);
+    std::vector<std::uint8_t> pixels((width * (twoBits(style) ? 2 : 1) + 7) / 8);
 
     const bool done = encode(png, info, maze, style, texts, cells, pixels, progress);
     png_destroy_write_struct(&png, &info);

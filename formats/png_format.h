@@ -20,10 +20,15 @@ struct PngStyle {
     maze::Palette colours;
     // Whether the rows may hold path cells; the palette then has a third colour.
     bool drawsPath = false;
+    // Whether cells outside a shape (kOutsideCell) are transparent rather than of the
+    // passage colour; the palette then has a fourth entry, transparent.
+    bool transparentOutside = false;
 };
 
 // Writes the maze as an indexed-colour PNG of the fewest bits: 1 bit a pixel with the
-// palette (wall, passage), or 2 bits with (wall, passage, path) when drawsPath. Cell
+// palette (wall, passage), or 2 bits with (wall, passage, path) when drawsPath, and
+// (wall, passage, path, outside) with a tRNS chunk making the last transparent when
+// transparentOutside. Cells outside a shape take the passage's entry otherwise. Cell
 // (x, y) is the square of pixels x * cellSize .. (x + 1) * cellSize - 1 by the same
 // rows. `metadata` goes into text chunks, one an entry, before the image data.
 //

@@ -8,5 +8,7 @@ inline constexpr char kWallCell = '#';
 inline constexpr char kPassageCell = '.';
 // A passage on the drawn solution.
 inline constexpr char kPathCell = '+';
+// A cell outside the maze's shape (see cell_mask.h): no wall, no passage.
+inline constexpr char kOutsideCell = ' ';
 
 }  // namespace maze

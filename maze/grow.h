@@ -179,26 +179,25 @@ class DeadCellShortcut {
     RandomJump ifRedrawn_;
 };
 
-// One run after its settings are converted: fill the area with walls, place the start
-// cell (1, 1), then grow corridors until the list of active cells is empty. Draws come
-// from `random`, which is left after the run's last draw. Returns the state the run
-// ends with; `start` is the state the previous run ended with.
+// The corridors of one start cell on an area already filled: place the start cell
+// (startX, startY), then grow corridors until the list of active cells is empty. Draws
+// come from `random`, which is left after the last draw. Returns the state the growth
+// ends with; `start` is the state it begins with. A shape in pieces grows each piece
+// this way in turn, on the one filled area.
 //
-// Precondition: the area (0..lastColumn, 0..lastRow) fits the storage.
+// Precondition: the area fits the storage and is filled; the start cell lies in it.
 template <MazeStorage Storage, CellObserver Observer>
-RunState growMaze(Storage& storage, const GrowSettings& settings, ReferenceRandom& random,
-                  Observer& observer, RunState start) {
+RunState growCorridors(Storage& storage, const GrowSettings& settings, ReferenceRandom& random,
+                       Observer& observer, RunState start, int startX, int startY) {
     using Count = typename Storage::Count;
     // The steps to the target of a carve, by direction (None, up, down, left, right).
     static constexpr int kStepX[] = {0, 0, 0, -1, 1};
     static constexpr int kStepY[] = {0, -1, 1, 0, 0};
 
-    storage.fillArea(settings.lastColumn, settings.lastRow);
-    observer.onWallsFilled(settings.lastColumn, settings.lastRow);
     storage.clearList();
-    storage.appendCell(1, 1);
-    storage.setPassage(1, 1);
-    observer.onPassage(1, 1);
+    storage.appendCell(startX, startY);
+    storage.setPassage(startX, startY);
+    observer.onPassage(startX, startY);
 
     // Everything the loop reads lives in locals: the storages' byte-wide fields may alias
     // any grid write, which would force a reload of each of them after every carve.
@@ -250,6 +249,20 @@ RunState growMaze(Storage& storage, const GrowSettings& settings, ReferenceRando
 
     random = draws;
     return state;
+}
+
+// One run after its settings are converted: fill the area with walls, place the start
+// cell (1, 1), then grow corridors until the list of active cells is empty (see
+// growCorridors). Draws come from `random`, which is left after the run's last draw.
+// Returns the state the run ends with; `start` is the state the previous run ended with.
+//
+// Precondition: the area (0..lastColumn, 0..lastRow) fits the storage.
+template <MazeStorage Storage, CellObserver Observer>
+RunState growMaze(Storage& storage, const GrowSettings& settings, ReferenceRandom& random,
+                  Observer& observer, RunState start) {
+    storage.fillArea(settings.lastColumn, settings.lastRow);
+    observer.onWallsFilled(settings.lastColumn, settings.lastRow);
+    return growCorridors(storage, settings, random, observer, start, 1, 1);
 }
 
 }  // namespace maze

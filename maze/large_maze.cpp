@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "maze/braid.h"
 #include "maze/cell_text.h"
 #include "maze/grow.h"
 #include "maze/reference_random.h"
@@ -81,16 +82,25 @@ void LargeMaze::fillArea(std::uint32_t lastColumn, std::uint32_t lastRow) {
     }
     grid_.reset(words, words);
     for (std::uint32_t y = 0; y < rows(); ++y) {
-        std::uint32_t x = 0;
-        while (x < columns() && bitOf(x) != 0) {
-            setWall(x, y);
-            ++x;
+        if (mask_ == nullptr) {
+            setWalls(y, 0, columns());
+            continue;
         }
-        for (; x + 64 <= columns(); x += 64)
-            grid_[wordOf(x, y)] = ~std::uint64_t{0};
-        for (; x < columns(); ++x)
-            setWall(x, y);
+        for (const CellRun& run : mask_->row(y))
+            setWalls(y, run.begin, run.end);
     }
+}
+
+void LargeMaze::setWalls(std::uint32_t y, std::uint32_t begin, std::uint32_t end) {
+    std::uint32_t x = begin;
+    while (x < end && bitOf(x) != 0) {
+        setWall(x, y);
+        ++x;
+    }
+    for (; x + 64 <= end; x += 64)
+        grid_[wordOf(x, y)] = ~std::uint64_t{0};
+    for (; x < end; ++x)
+        setWall(x, y);
 }
 
 void LargeMaze::clearList() {
@@ -119,6 +129,14 @@ void LargeMaze::rowText(std::uint32_t y, char* out) const {
     }
     for (; x < columns(); ++x)
         out[x] = isWall(x, y) ? kWallCell : kPassageCell;
+    if (mask_ != nullptr) {
+        std::uint32_t from = 0;
+        for (const CellRun& run : mask_->row(y)) {
+            std::memset(out + from, kOutsideCell, run.begin - from);
+            from = run.end;
+        }
+        std::memset(out + from, kOutsideCell, columns() - from);
+    }
 }
 
 RunState LargeMaze::generate(const GrowSettings& settings, std::uint32_t seed, RunState start,
@@ -126,7 +144,31 @@ RunState LargeMaze::generate(const GrowSettings& settings, std::uint32_t seed, R
     ReferenceRandom random(seed);
     indexedList_ = settings.randomCurrentMode;
     CarveCounter counter(progress);
-    return growMaze(*this, settings, random, counter, start);
+    if (mask_ == nullptr) {
+        const RunState end = growMaze(*this, settings, random, counter, start);
+        random_ = random;
+        return end;
+    }
+    fillArea(settings.lastColumn, settings.lastRow);
+    RunState state = start;
+    for (const maze::CellPosition cell : starts_) {
+        state = growCorridors(*this, settings, random, counter, state, static_cast<int>(cell.x),
+                              static_cast<int>(cell.y));
+    }
+    random_ = random;
+    return state;
+}
+
+std::uint64_t LargeMaze::braid(std::uint8_t percent, std::span<const maze::CellPosition> doors) {
+    // Outside cells read as passages in the grid, so a passage to join must be inside.
+    auto mayJoin = [this, doors](std::int64_t x, std::int64_t y) {
+        for (const maze::CellPosition door : doors) {
+            if (door.x == x && door.y == y)
+                return false;
+        }
+        return mask_ == nullptr || mask_->inside(x, y);
+    };
+    return braidMaze(*this, percent, random_, mayJoin);
 }
 
 std::uint64_t LargeMaze::estimatedBytes(std::uint32_t columns, std::uint32_t rows,

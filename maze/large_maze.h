@@ -5,8 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <span>
+#include <vector>
 
 #include "maze/active_cell_list.h"
+#include "maze/cell_mask.h"
+#include "maze/reference_random.h"
 #include "maze/reserved_array.h"
 #include "maze/run_state.h"
 #include "maze/settings.h"
@@ -56,6 +60,26 @@ class LargeMaze {
     RunState generate(const GrowSettings& settings, std::uint32_t seed, RunState start = {},
                       const ProgressCallback& progress = {});
 
+    // Gives the next runs a shape: only the cells of `mask` are filled with walls and may
+    // be carved, and the corridors grow from each cell of `starts` in turn (see
+    // CellMask::pieceStarts), on the one area, the draws and the run state going on from
+    // one start to the next. A null mask gives the plain rectangle again, grown from
+    // (1, 1). Preconditions: the mask stays alive and has the area's size; the starts
+    // are interior cells of the mask, in pieces of their own.
+    void setShape(const CellMask* mask, std::vector<maze::CellPosition> starts) {
+        mask_ = mask;
+        starts_ = std::move(starts);
+    }
+
+    // Opens walls at `percent` of the dead ends of the maze the last run grew (see
+    // braidMaze), drawing on from the run's last draw, and returns the loops made. The
+    // cells of `doors` (cut already, or none) are never joined.
+    // Precondition: generate has run.
+    std::uint64_t braid(std::uint8_t percent, std::span<const maze::CellPosition> doors);
+
+    // The shape of the last setShape, or nullptr.
+    const CellMask* shape() const { return mask_; }
+
     // About the bytes a `columns` x `rows` maze takes: the grid, at one bit a cell with
     // kMargin cells of margin on every side and rows padded to 64 bits, and what the list
     // of active cells takes at its longest, which is not known before the run. The list
@@ -73,8 +97,8 @@ class LargeMaze {
         return grid_[wordOf(x, y)] >> bitOf(x) & 1u;
     }
 
-    // Writes row `y` of the area as text, '#' for a wall and '.' for a passage, into
-    // out[0 .. columns()).
+    // Writes row `y` of the area as text, '#' for a wall, '.' for a passage and ' ' for a
+    // cell outside the shape, into out[0 .. columns()).
     void rowText(std::uint32_t y, char* out) const;
 
     // Storage operations of growMaze (see grow.h).
@@ -117,6 +141,8 @@ class LargeMaze {
         grid_[wordOf(x, y)] |= std::uint64_t{1} << bitOf(x);
     }
 
+    void setWalls(std::uint32_t y, std::uint32_t begin, std::uint32_t end);
+
     std::uint32_t lastColumn_ = 0;
     std::uint32_t lastRow_ = 0;
     Layout layout_;
@@ -129,6 +155,12 @@ class LargeMaze {
     std::array<std::array<std::uint32_t, 5>, kTileRows> rowSteps_{};
     ReservedArray<std::uint64_t> grid_;
     ActiveCellList list_;
+    // Outside cells stay clear in the grid, so the corridor tests read them as lying
+    // beyond the area and the grow loop needs no test of its own for them.
+    const CellMask* mask_ = nullptr;
+    std::vector<maze::CellPosition> starts_;
+    // Where the last run's draws ended.
+    ReferenceRandom random_{0};
 };
 
 inline WallsAround LargeMaze::wallsAround(int x, int y) const {

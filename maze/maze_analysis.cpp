@@ -18,7 +18,7 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "rows of text and of bits are read eight cells at a time, low byte first");
 
-constexpr NameTable<Openings, 3> kOpeningsNames{{"none", "corners", "longest"}};
+constexpr NameTable<Openings, 4> kOpeningsNames{{"none", "corners", "longest", "centre"}};
 
 // Bits a padded row takes: the area's columns and a margin column on either side,
 // rounded up to whole words.
@@ -41,6 +41,13 @@ std::uint64_t passageBitsOf8(const char* text) {
     std::memcpy(&chars, text, sizeof chars);
     const std::uint64_t walls = (chars & 0x0101010101010101u) * 0x0102040810204080u >> 56;
     return ~walls & 0xFFu;
+}
+
+// Bit `shift` of each of text[0 .. 8), bit k for text[k], gathered as passageBitsOf8 does.
+std::uint64_t shiftedBitsOf8(const char* text, unsigned shift) {
+    std::uint64_t chars;
+    std::memcpy(&chars, text, sizeof chars);
+    return (chars >> shift & 0x0101010101010101u) * 0x0102040810204080u >> 56;
 }
 
 // True when `bits` holds a run of at least `length` set bits, 1 <= length <= 64. After
@@ -83,6 +90,8 @@ std::vector<StatisticsField> statisticsFields(const MazeStatistics& s) {
         {"longest_straight", s.longestStraight},
         {"longest_path", s.longestPath},
     };
+    if (s.loops)
+        std::erase_if(fields, [](const StatisticsField& f) { return f.name == "longest_path"; });
     if (s.solutionLength)
         fields.push_back({"solution_length", *s.solutionLength});
     if (s.path) {
@@ -90,6 +99,8 @@ std::vector<StatisticsField> statisticsFields(const MazeStatistics& s) {
         fields.push_back({"max_distance_from_path", s.path->maxDistanceFromPath});
         fields.push_back({"difficulty", s.path->difficulty});
     }
+    if (s.loops)
+        fields.push_back({"loops", *s.loops});
     return fields;
 }
 
@@ -128,23 +139,57 @@ namespace detail {
 
 void checkRequest(Openings openings, bool wantSolution) {
     if (wantSolution && openings == Openings::None)
-        throw std::invalid_argument("a solution needs doors: choose corners or longest openings");
+        throw std::invalid_argument(
+            "a solution needs doors: choose corners, longest or centre openings");
 }
 
-PassageGrid::PassageGrid(std::uint32_t columns, std::uint32_t rows)
-    : columns_(columns), rows_(rows), strideBits_(paddedStrideBits(columns)) {
+PassageGrid::PassageGrid(std::uint32_t columns, std::uint32_t rows, bool shaped)
+    : columns_(columns), rows_(rows), strideBits_(paddedStrideBits(columns)), shaped_(shaped) {
     // Column runs and the walk's forks keep coordinates in 16 bits.
     if (columns == 0 || rows == 0 || columns > 65535 || rows > 65535)
         throw std::invalid_argument("a maze side must be 1 to 65535 cells");
     const std::size_t words = paddedWords(rows, strideBits_);
     bits_.reset(words, words);
+    if (shaped) {
+        // Everything outside until a row says otherwise: the margin stays outside.
+        outside_.reset(words, words);
+        std::fill(outside_.data(), outside_.data() + words, ~std::uint64_t{0});
+    }
     columnRun_.assign(columns, 0);
+}
+
+void PassageGrid::clearCell(std::uint32_t x, std::uint32_t y) {
+    const std::size_t bit = (std::size_t{y} + 1) * strideBits_ + x + 1;
+    bits_[bit / 64] &= ~(std::uint64_t{1} << (bit % 64));
 }
 
 void PassageGrid::addRow(const char* text) {
     std::uint64_t* words = bits_.data();
     const std::size_t first = (std::size_t{rowsAdded_} + 1) * strideBits_ + 1;
     std::uint32_t x = 0;
+    if (shaped_) {
+        // A blank's low bit is clear as a passage's is: bit 1 tells them apart, set in
+        // '#' (0x23) and '.' (0x2E), clear in ' ' (0x20).
+        std::uint64_t* outside = outside_.data();
+        for (; x + 8 <= columns_; x += 8) {
+            const std::size_t bit = first + x;
+            const std::uint64_t blank = ~shiftedBitsOf8(text + x, 1) & 0xFFu;
+            const std::uint64_t eight = passageBitsOf8(text + x) & ~blank;
+            words[bit / 64] |= eight << (bit % 64);
+            outside[bit / 64] &= ~((~blank & 0xFFu) << (bit % 64));
+            if (bit % 64 > 56) {
+                words[bit / 64 + 1] |= eight >> (64 - bit % 64);
+                outside[bit / 64 + 1] &= ~((~blank & 0xFFu) >> (64 - bit % 64));
+            }
+        }
+        for (; x < columns_; ++x) {
+            const std::size_t bit = first + x;
+            if (text[x] == kPassageCell)
+                words[bit / 64] |= std::uint64_t{1} << (bit % 64);
+            if (text[x] != kOutsideCell)
+                outside[bit / 64] &= ~(std::uint64_t{1} << (bit % 64));
+        }
+    }
     for (; x + 8 <= columns_; x += 8) {
         const std::size_t bit = first + x;
         const std::uint64_t eight = passageBitsOf8(text + x);
@@ -176,14 +221,18 @@ void PassageGrid::addRow(const char* text) {
 // (y + 1) * stride + x + 1, so reading order is index order.
 class TreeAnalyser {
   public:
-    explicit TreeAnalyser(const PassageGrid& grid)
+    TreeAnalyser(const PassageGrid& grid, MazeRoot root)
         : grid_(grid),
+          root_(root),
           columns_(grid.columns_),
           rows_(grid.rows_),
           stride_(grid.strideBits_),
           step_{0 - grid.strideBits_, 0 - std::size_t{1}, 1, grid.strideBits_} {}
 
     MazeAnalysis run(Openings openings, bool wantSolution, bool wantStatistics);
+    // analyseLoopedPassages, once the doors are cleared from the grid.
+    MazeAnalysis runLooped(PassageGrid& grid, const MazeAnalysis& doors, std::uint64_t loops,
+                           bool wantSolution, bool wantStatistics);
 
   private:
     // Directions of a step, numbered so that the opposite of d is 3 - d.
@@ -209,6 +258,10 @@ class TreeAnalyser {
         std::uint32_t ringSteps = 0;
         // Steps from the root to the target cell.
         std::uint32_t targetDepth = 0;
+        // With ring cells: the ring cell farthest from the root (kNoCell without one) and
+        // its steps from the root.
+        std::size_t farthestRing = kNoCell;
+        std::uint32_t farthestRingSteps = 0;
         // kPath: the path from the root to the target, measured.
         PathMeasures path;
     };
@@ -276,6 +329,25 @@ class TreeAnalyser {
     }
 
     Door doorOf(std::size_t ringCell) const;
+    bool outside(std::size_t i) const { return grid_.outside_[i / 64] >> (i % 64) & 1u; }
+    bool shapeRing(std::size_t i) const { return ring_[i / 64] >> (i % 64) & 1u; }
+    // Shaped: marks in ring_ every passage cell that has a door (shapeDoor), a word at a
+    // time; returns how many there are.
+    std::uint64_t markShapeRing();
+    // Shaped: the wall cell beside passage cell i that has the outside beside it, looked
+    // for left, right, up, then down; kNoCell when there is none.
+    std::size_t shapeDoor(std::size_t i) const {
+        for (const unsigned d : {kLeft, kRight, kUp, kDown}) {
+            const std::size_t wall = i + step_[d];
+            if (passage(wall) || outside(wall))
+                continue;
+            for (const std::size_t beyond : step_) {
+                if (outside(wall + beyond))
+                    return wall;
+            }
+        }
+        return kNoCell;
+    }
 
     // Dead ends by length. Most are short: their lengths are counted in an array, the
     // rare long ones in a map.
@@ -301,6 +373,7 @@ class TreeAnalyser {
     Reach walk(std::size_t root, std::size_t target, DeadEndTally* deadEnds);
 
     const PassageGrid& grid_;
+    const MazeRoot root_;
     const std::uint32_t columns_;
     const std::uint32_t rows_;
     const std::size_t stride_;
@@ -309,6 +382,7 @@ class TreeAnalyser {
     ReservedArray<std::uint8_t> parents_;
     ReservedArray<Fork> forks_;
     CellMarks marks_;
+    ReservedArray<std::uint64_t> ring_;
 };
 
 MazeStatistics TreeAnalyser::scan() const {
@@ -371,7 +445,7 @@ MazeStatistics TreeAnalyser::scan() const {
     // The grid as growMaze leaves it: no passage on the border but the start cell where
     // it lies there, and the start cell open once there is any passage.
     auto borderFault = [&](std::uint32_t x, std::uint32_t y) {
-        if (passageAt(x, y) && !(x == 1 && y == 1)) {
+        if (passageAt(x, y) && !(x == root_.x && y == root_.y)) {
             throw std::invalid_argument("the maze has a passage on its border at (" +
                                         std::to_string(x) + ", " + std::to_string(y) + ")");
         }
@@ -384,8 +458,12 @@ MazeStatistics TreeAnalyser::scan() const {
         borderFault(0, y);
         borderFault(columns_ - 1, y);
     }
-    if (s.passages > 0 && (columns_ < 2 || rows_ < 2 || !passageAt(1, 1)))
-        throw std::invalid_argument("the maze has passages but its start cell (1, 1) is a wall");
+    if (s.passages > 0 &&
+        (root_.x >= columns_ || root_.y >= rows_ || !passageAt(root_.x, root_.y))) {
+        throw std::invalid_argument("the maze has passages but its start cell (" +
+                                    std::to_string(root_.x) + ", " + std::to_string(root_.y) +
+                                    ") is a wall");
+    }
     return s;
 }
 
@@ -486,6 +564,10 @@ Door TreeAnalyser::cornersExit(std::size_t& cell) const {
 }
 
 Door TreeAnalyser::doorOf(std::size_t ringCell) const {
+    if (grid_.shaped_) {
+        const std::size_t wall = shapeDoor(ringCell);
+        return {xOf(wall), yOf(wall)};
+    }
     const std::uint32_t x = xOf(ringCell);
     const std::uint32_t y = yOf(ringCell);
     if (x == 1)
@@ -495,6 +577,35 @@ Door TreeAnalyser::doorOf(std::size_t ringCell) const {
     if (y == 1)
         return {x, 0};
     return {x, rows_ - 1};
+}
+
+std::uint64_t TreeAnalyser::markShapeRing() {
+    const std::size_t words = paddedWords(rows_, stride_);
+    const std::size_t across = stride_ / 64;
+    const std::uint64_t* out = grid_.outside_.data();
+    const std::uint64_t* open = grid_.bits_.data();
+    // The wall cells with the outside beside them, then the passages beside those. The
+    // margin rows are all outside and hold neither.
+    ReservedArray<std::uint64_t> edge;
+    edge.reset(words, words);
+    std::fill(edge.data(), edge.data() + words, 0);
+    ring_.reset(words, words);
+    std::fill(ring_.data(), ring_.data() + words, 0);
+    const std::size_t first = across;
+    const std::size_t end = (std::size_t{rows_} + 1) * across;
+    auto beside = [&](const std::uint64_t* bits, std::size_t w) {
+        const std::uint64_t left = bits[w] << 1 | (w > 0 ? bits[w - 1] >> 63 : 0);
+        const std::uint64_t right = bits[w] >> 1 | (w + 1 < words ? bits[w + 1] << 63 : 0);
+        return left | right | bits[w - across] | bits[w + across];
+    };
+    for (std::size_t w = first; w < end; ++w)
+        edge[w] = ~open[w] & ~out[w] & beside(out, w);
+    std::uint64_t count = 0;
+    for (std::size_t w = first; w < end; ++w) {
+        ring_[w] = open[w] & beside(edge.data(), w);
+        count += static_cast<std::uint64_t>(std::popcount(ring_[w]));
+    }
+    return count;
 }
 
 void TreeAnalyser::prepareWalk(bool withMarks, std::size_t forks) {
@@ -561,7 +672,11 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
         return passage(cell - stride) | static_cast<unsigned>(across & 1u) << kLeft |
                static_cast<unsigned>(across & 4u) | passage(cell + stride) << kDown;
     };
-    auto inRing = [lastX, lastY](std::uint32_t cx, std::uint32_t cy) {
+    const bool shaped = grid_.shaped_;
+    auto inRing = [this, shaped, lastX, lastY](std::size_t cell, std::uint32_t cx,
+                                               std::uint32_t cy) {
+        if (shaped)
+            return shapeRing(cell);
         return cx == 1 || cx == lastX || cy == 1 || cy == lastY;
     };
     auto cellAt = [stride](std::uint32_t cx, std::uint32_t cy) {
@@ -593,7 +708,7 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
         const std::uint32_t x = xOf(root);
         const std::uint32_t y = yOf(root);
         const auto children = static_cast<std::uint8_t>(openAround(root));
-        const bool ring = kRing && inRing(x, y);
+        const bool ring = kRing && inRing(root, x, y);
         const auto x16 = static_cast<std::uint16_t>(x);
         const auto y16 = static_cast<std::uint16_t>(y);
         forks[0] = {
@@ -605,6 +720,7 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
             deadEnds->add(deadEndLength(root));
         if (children == 0) {
             reach.cells = entered;
+            reach.farthestRing = ring ? root : kNoCell;
             return reach;
         }
     }
@@ -639,7 +755,7 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
                 }
             }
             children = openAround(i) & ~(1u << (3 - d));
-            ring = kRing && inRing(x, y);
+            ring = kRing && inRing(i, x, y);
             if (ring || (children & (children - 1)) != 0 || children == 0 || (kPath && i == target))
                 break;
             d = static_cast<unsigned>(std::countr_zero(children));
@@ -721,6 +837,10 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
             }
             if (--forkCount == 0) {
                 reach.cells = entered;
+                if (deepestRing != kNoDepth) {
+                    reach.farthestRing = cellAt(ringX, ringY);
+                    reach.farthestRingSteps = deepestRing;
+                }
                 return reach;
             }
         }
@@ -731,12 +851,17 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
     MazeAnalysis analysis;
     MazeStatistics statistics = scan();
     passages_ = statistics.passages;
-    if (openings != Openings::None && !hasRoomForDoors()) {
+    const bool shaped = grid_.shaped_;
+    if (shaped && openings == Openings::Corners)
+        throw std::invalid_argument("corners doors need a plain rectangle, not a shape");
+    // A shape's ring is known only once the walk has been over it.
+    if (openings != Openings::None && !shaped && !hasRoomForDoors()) {
         analysis.noRoomForDoors = true;
         return analysis;
     }
+    const bool ringWalk = openings == Openings::Longest || openings == Openings::Centre;
 
-    const std::size_t start = index(1, 1);
+    const std::size_t start = index(root_.x, root_.y);
     std::size_t first = kNoCell;  // the ring cells of the doors
     std::size_t second = kNoCell;
     std::uint64_t between = 0;  // steps from `first` to `second`
@@ -746,20 +871,22 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
         analysis.exit = cornersExit(second);
     }
 
-    if (passages_ > 0 && (wantStatistics || wantSolution || openings == Openings::Longest)) {
+    if (passages_ > 0 && (wantStatistics || wantSolution || ringWalk)) {
         // Forks are cells of three or four neighbours, the ring cells, and the root.
-        const std::size_t forks =
-            statistics.junctions + statistics.crossroads + 2 * (std::size_t{columns_} + rows_) + 1;
+        std::size_t ringCells = 2 * (std::size_t{columns_} + rows_);
+        if (shaped && ringWalk)
+            ringCells = markShapeRing();
+        const std::size_t forks = statistics.junctions + statistics.crossroads + ringCells + 1;
         // The path is measured on the first walk where it starts at its root (corners),
         // on a second one from one door to the other once the first has found them
-        // (longest).
+        // (longest, centre).
         const bool measurePath = wantStatistics && openings != Openings::None;
         prepareWalk(wantSolution, forks);
         const std::size_t target = openings == Openings::Corners ? second : kNoCell;
         DeadEndTally deadEnds;
         DeadEndTally* const tally = wantStatistics ? &deadEnds : nullptr;
         Reach reach;
-        if (openings == Openings::Longest) {
+        if (ringWalk) {
             reach = wantSolution ? walk<true, true, false>(start, target, tally)
                                  : walk<true, false, false>(start, target, tally);
         } else if (measurePath) {
@@ -769,9 +896,29 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
             reach = wantSolution ? walk<false, true, false>(start, target, tally)
                                  : walk<false, false, false>(start, target, tally);
         }
-        if (reach.cells != passages_)
-            throw std::invalid_argument("the passages of the maze are not all joined to (1, 1)");
+        if (reach.cells != passages_ && !root_.otherTrees) {
+            throw std::invalid_argument("the passages of the maze are not all joined to (" +
+                                        std::to_string(root_.x) + ", " + std::to_string(root_.y) +
+                                        ")");
+        }
         statistics.longestPath = std::uint64_t{reach.longestPath} + 1;
+        if ((openings == Openings::Longest &&
+             (reach.ringFirst == kNoCell || reach.ringSecond == kNoCell)) ||
+            (openings == Openings::Centre && reach.farthestRing == kNoCell)) {
+            MazeAnalysis none;
+            none.noRoomForDoors = true;
+            return none;
+        }
+        if (openings == Openings::Centre) {
+            first = reach.farthestRing;
+            between = reach.farthestRingSteps;
+            analysis.entrance = doorOf(first);
+            if (wantSolution) {
+                for (std::size_t i = first; i != start; i = parentCell(i))
+                    mark(i);
+                mark(start);
+            }
+        }
         if (openings == Openings::Longest) {
             first = std::min(reach.ringFirst, reach.ringSecond);
             second = std::max(reach.ringFirst, reach.ringSecond);
@@ -787,7 +934,7 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
                     mark(i);
                 mark(start);
             }
-        } else if (wantSolution) {
+        } else if (wantSolution && openings == Openings::Longest) {
             // Up from one cell to the start, then up from the other to where it meets
             // that way; the part of the first way above the meeting cell goes.
             for (std::size_t i = first;; i = parentCell(i)) {
@@ -805,23 +952,27 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
         }
         if (wantStatistics)
             statistics.deadEndLengths = deadEnds.counts();
-        if (measurePath && openings == Openings::Longest) {
+        const bool centre = openings == Openings::Centre;
+        if (measurePath && (openings == Openings::Longest || centre)) {
             // The parent directions have marked the path: their memory goes before the
             // walk takes its own.
             parents_ = {};
-            reach.path = walk<false, false, true>(first, second, nullptr).path;
+            reach.path = walk<false, false, true>(first, centre ? start : second, nullptr).path;
         }
         if (measurePath) {
             PathMeasures measures = reach.path;
             measures.entrance = *analysis.entrance;
-            measures.exit = *analysis.exit;
-            measures.difficulty = difficultyScore(measures.wrongBranchCells, between + 2);
+            // A centre maze's way ends at its start cell.
+            measures.exit = analysis.exit ? *analysis.exit : Door{xOf(start), yOf(start)};
+            const std::uint64_t steps = between + (centre ? 1u : 2u);
+            measures.difficulty = difficultyScore(measures.wrongBranchCells, steps);
             statistics.path = measures;
         }
     }
 
+    // The path's cells and its doors: two doors, or at the centre one.
     if (openings != Openings::None && wantStatistics)
-        statistics.solutionLength = between + 3u;
+        statistics.solutionLength = between + (openings == Openings::Centre ? 2u : 3u);
     if (wantStatistics) {
         const std::uint64_t ends = statistics.isolated + statistics.deadEnds +
                                    statistics.junctions + statistics.crossroads;
@@ -829,7 +980,8 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
     }
     if (wantSolution) {
         mark(index(analysis.entrance->x, analysis.entrance->y));
-        mark(index(analysis.exit->x, analysis.exit->y));
+        if (analysis.exit)
+            mark(index(analysis.exit->x, analysis.exit->y));
         analysis.solution = std::move(marks_);
     }
     if (wantStatistics)
@@ -837,10 +989,99 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
     return analysis;
 }
 
+MazeAnalysis TreeAnalyser::runLooped(PassageGrid& grid, const MazeAnalysis& doors,
+                                     std::uint64_t loops, bool wantSolution, bool wantStatistics) {
+    MazeAnalysis analysis;
+    analysis.entrance = doors.entrance;
+    analysis.exit = doors.exit;
+    if (wantSolution && !doors.entrance)
+        throw std::invalid_argument("a solution needs doors");
+    // The counts are those of the maze without its doors, as for a tree.
+    for (const auto& door : {doors.entrance, doors.exit}) {
+        if (door)
+            grid.clearCell(door->x, door->y);
+    }
+    if (wantStatistics) {
+        MazeStatistics statistics = scan();
+        statistics.loops = loops;
+        analysis.statistics = statistics;
+    } else {
+        scan();
+    }
+    for (const auto& door : {doors.entrance, doors.exit}) {
+        if (door) {
+            const std::size_t bit = index(door->x, door->y);
+            grid.bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
+    }
+    if (!doors.entrance || (!wantSolution && !wantStatistics))
+        return analysis;
+
+    // Breadth first from the entrance, a front at a time, each cell seen once; the
+    // parent directions lead back.
+    const std::size_t from = index(doors.entrance->x, doors.entrance->y);
+    const std::size_t to =
+        doors.exit ? index(doors.exit->x, doors.exit->y) : index(root_.x, root_.y);
+    const std::size_t cells = (std::size_t{rows_} + 2) * stride_;
+    parents_.reset(cells / 4 + 1, cells / 4 + 1);
+    ReservedArray<std::uint64_t> seen;
+    const std::size_t words = paddedWords(rows_, stride_);
+    seen.reset(words, words);
+    std::fill(seen.data(), seen.data() + words, 0);
+    auto see = [&seen](std::size_t i) {
+        const bool before = seen[i / 64] >> (i % 64) & 1u;
+        seen[i / 64] |= std::uint64_t{1} << (i % 64);
+        return !before;
+    };
+    std::vector<std::size_t> front{from};
+    std::vector<std::size_t> next;
+    see(from);
+    std::uint64_t steps = 0;
+    bool found = from == to;
+    while (!found && !front.empty()) {
+        next.clear();
+        ++steps;
+        for (const std::size_t cell : front) {
+            for (unsigned d = 0; d < 4 && !found; ++d) {
+                const std::size_t near = cell + step_[d];
+                if (!passage(near) || !see(near))
+                    continue;
+                std::uint8_t& byte = parents_[near / 4];
+                byte = static_cast<std::uint8_t>((byte & ~(3u << (near % 4 * 2))) |
+                                                 (3 - d) << (near % 4 * 2));
+                next.push_back(near);
+                found = near == to;
+            }
+            if (found)
+                break;
+        }
+        front.swap(next);
+    }
+    if (!found)
+        throw std::invalid_argument("the doors of the maze are not joined");
+    if (wantStatistics)
+        analysis.statistics->solutionLength = steps + 1;
+    if (wantSolution) {
+        marks_.bits_.reset(words, words);
+        marks_.columns_ = columns_;
+        marks_.strideBits_ = stride_;
+        for (std::size_t i = to; i != from; i = parentCell(i))
+            mark(i);
+        mark(from);
+        analysis.solution = std::move(marks_);
+    }
+    return analysis;
+}
+
+MazeAnalysis analyseLoopedPassages(PassageGrid& grid, const MazeAnalysis& doors, MazeRoot root,
+                                   std::uint64_t loops, bool wantSolution, bool wantStatistics) {
+    return TreeAnalyser(grid, root).runLooped(grid, doors, loops, wantSolution, wantStatistics);
+}
+
 MazeAnalysis analysePassages(PassageGrid& grid, Openings openings, bool wantSolution,
-                             bool wantStatistics) {
+                             bool wantStatistics, MazeRoot root) {
     checkRequest(openings, wantSolution);
-    return TreeAnalyser(grid).run(openings, wantSolution, wantStatistics);
+    return TreeAnalyser(grid, root).run(openings, wantSolution, wantStatistics);
 }
 
 }  // namespace detail

@@ -35,9 +35,11 @@ namespace maze {
 //  - Longest: the two doors whose path through the maze is the longest of all pairs of
 //    ring cells (see analyseMaze). Of two pairs of the same length the one found first
 //    is kept, which is the same pair on every run.
-enum class Openings : std::uint8_t { None, Corners, Longest };
+//  - Centre: one door, beside the ring cell farthest from the start cell along the maze
+//    (of two as far, the one found first); the solution runs from it to the start.
+enum class Openings : std::uint8_t { None, Corners, Longest, Centre };
 
-// "none", "corners", "longest".
+// "none", "corners", "longest", "centre".
 std::string_view openingsName(Openings openings);
 
 // The inverse of openingsName; nullopt for any other text.
@@ -135,6 +137,10 @@ struct MazeStatistics {
     std::uint64_t corridors = 0;
     // With doors only.
     std::optional<PathMeasures> path;
+    // A maze with loops (braidMaze): the loops its walls were opened into. Its
+    // longestPath is then not known (the longest path without repeats is a search over
+    // every way, far too slow) and left out of the fields.
+    std::optional<std::uint64_t> loops;
 };
 
 struct StatisticsField {
@@ -144,9 +150,19 @@ struct StatisticsField {
 
 // The statistics under the names the tools show, in this order: columns, rows,
 // passages, isolated, dead_ends, straights, turns, junctions, crossroads,
-// longest_straight, longest_path, then with doors solution_length, decision_points,
-// max_distance_from_path and difficulty.
+// longest_straight, longest_path (not with loops), then with doors solution_length,
+// decision_points, max_distance_from_path and difficulty, then loops when the maze has
+// them counted.
 std::vector<StatisticsField> statisticsFields(const MazeStatistics& statistics);
+
+// The cell a maze's tree grows from, and whether the maze may hold other trees beside
+// it (a shape in pieces, each grown from its own start). Doors, the solution and the
+// longest path belong to the tree of this cell; the counts of cells take every tree.
+struct MazeRoot {
+    std::uint32_t x = 1;
+    std::uint32_t y = 1;
+    bool otherTrees = false;
+};
 
 namespace detail {
 class PassageGrid;
@@ -181,9 +197,9 @@ struct MazeAnalysis {
     // (1, 1), so no exit can be placed. Nothing else is then filled in and the grid is
     // left as it was.
     bool noRoomForDoors = false;
-    // With openings and room for them: the two doors, border cells now open. Longest:
+    // With openings and room for them: the doors, border cells now open. Longest:
     // the entrance is the door whose ring cell comes first in reading order (row, then
-    // column).
+    // column). Centre: the entrance only; the way in ends at the start cell.
     std::optional<Door> entrance;
     std::optional<Door> exit;
     // With a solution: the cells of the path from entrance to exit, both doors
@@ -199,9 +215,13 @@ namespace detail {
 // a row of text at a time; it also measures the columns' straight runs on the way.
 class PassageGrid {
   public:
+    // Clears the cell (x, y), so that a door cut into the grid counts as wall.
+    void clearCell(std::uint32_t x, std::uint32_t y);
     // Throws std::invalid_argument for a side outside 1 to 65535 cells, std::bad_alloc.
-    PassageGrid(std::uint32_t columns, std::uint32_t rows);
-    // Row after row from y = 0: text[0 .. columns) of '#' and '.'.
+    // `shaped`: rows may hold kOutsideCell, which is kept apart from the walls (a bit a
+    // cell more), for doors on the shape's edge.
+    PassageGrid(std::uint32_t columns, std::uint32_t rows, bool shaped = false);
+    // Row after row from y = 0: text[0 .. columns) of '#' and '.', and ' ' when shaped.
     void addRow(const char* text);
 
   private:
@@ -212,6 +232,9 @@ class PassageGrid {
     std::uint32_t rowsAdded_ = 0;
     std::size_t strideBits_;
     ReservedArray<std::uint64_t> bits_;
+    // Shaped: the cells outside the shape and the margin, in the layout of bits_.
+    ReservedArray<std::uint64_t> outside_;
+    bool shaped_;
     std::vector<std::uint16_t> columnRun_;
     std::uint16_t longestColumnRun_ = 0;
 };
@@ -221,13 +244,22 @@ void checkRequest(Openings openings, bool wantSolution);
 
 // analyseMaze on the copied grid, without cutting the doors.
 MazeAnalysis analysePassages(PassageGrid& grid, Openings openings, bool wantSolution,
-                             bool wantStatistics);
+                             bool wantStatistics, MazeRoot root = {});
+
+// analyseLoopedMaze on the copied grid, doors included as passages.
+MazeAnalysis analyseLoopedPassages(PassageGrid& grid, const MazeAnalysis& doors, MazeRoot root,
+                                   std::uint64_t loops, bool wantSolution, bool wantStatistics);
 
 }  // namespace detail
 
 // Analyses a finished maze: finds the doors of `openings` and cuts them into `grid`,
 // marks the solution when `wantSolution`, and counts the statistics when
 // `wantStatistics`.
+//
+// In a shaped grid (one whose rowText writes kOutsideCell) a ring cell is instead a
+// passage cell beside a wall cell that has the outside, or the area's edge, beside it;
+// that wall cell is its door (looked for left, right, up, then down). Corners doors
+// need the rectangle: a shaped grid with them is refused (std::invalid_argument).
 //
 // The ring is the set of cells just inside the border: the cells of columns 1 to
 // columns - 2 and rows 1 to rows - 2 that lie in column 1, column columns - 2, row 1 or
@@ -252,18 +284,23 @@ MazeAnalysis analysePassages(PassageGrid& grid, Openings openings, bool wantSolu
 //
 // Preconditions: the grid is as growMaze leaves it: the passages form one tree that
 // holds the start cell (1, 1), and the border is wall but for (1, 1) where that lies
-// on it (2 columns or rows).
+// on it (2 columns or rows). With `root`, the tree holds the root instead, and with
+// root.otherTrees the passages not joined to it are further trees.
 // Throws std::invalid_argument when `wantSolution` is asked without openings, for a
 // side outside 1 to 65535 cells, or when it finds the grid breaking the preconditions
 // (a passage on the border, a start cell that is a wall, a loop, a passage not joined
 // to the start cell); the grid is then left as it was. Throws std::bad_alloc when its
 // memory is not there.
 template <FinishedMazeGrid Grid>
-MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool wantStatistics) {
+MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool wantStatistics,
+                         MazeRoot root = {}) {
     detail::checkRequest(openings, wantSolution);
     const std::uint32_t columns = grid.columns();
     const std::uint32_t rows = grid.rows();
-    detail::PassageGrid passages(columns, rows);
+    bool shaped = false;
+    if constexpr (requires { grid.shape(); })
+        shaped = grid.shape() != nullptr;
+    detail::PassageGrid passages(columns, rows, shaped);
     std::vector<char> text(columns);
     for (std::uint32_t y = 0; y < rows; ++y) {
         if constexpr (requires { grid.rowText(y, text.data()); }) {
@@ -275,11 +312,11 @@ MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool 
         passages.addRow(text.data());
     }
     MazeAnalysis analysis =
-        detail::analysePassages(passages, openings, wantSolution, wantStatistics);
-    if (analysis.entrance && analysis.exit) {
+        detail::analysePassages(passages, openings, wantSolution, wantStatistics, root);
+    if (analysis.entrance)
         grid.setPassage(analysis.entrance->x, analysis.entrance->y);
+    if (analysis.exit)
         grid.setPassage(analysis.exit->x, analysis.exit->y);
-    }
     return analysis;
 }
 
@@ -293,6 +330,39 @@ inline std::uint64_t analysisBytes(std::uint32_t columns, std::uint32_t rows, bo
     if (wantSolution)
         return cells * 5 / 8;
     return analysed ? cells / 4 : 0;
+}
+
+// Analyses a maze that braidMaze gave `loops` loops, after analyseMaze cut its doors
+// (`doors`: its entrance, and its exit unless the doors are centre ones): counts the
+// statistics over the maze without its doors, with `loops` and without longestPath, and
+// with a solution marks a shortest path (breadth first, the first found of equal
+// length) from the entrance to the exit, or to the root for centre doors. Each cell is
+// entered once. Memory besides the grid: two bits a cell (parents), two a cell (the
+// copy and the cells seen) and the search's front.
+// Preconditions: as analyseMaze, except that the passages may close loops; the doors
+// are cut. Throws std::invalid_argument when `wantSolution` is asked without doors, or
+// when the doors are not joined; std::bad_alloc.
+template <FinishedMazeGrid Grid>
+MazeAnalysis analyseLoopedMaze(Grid& grid, const MazeAnalysis& doors, MazeRoot root,
+                               std::uint64_t loops, bool wantSolution, bool wantStatistics) {
+    const std::uint32_t columns = grid.columns();
+    const std::uint32_t rows = grid.rows();
+    bool shaped = false;
+    if constexpr (requires { grid.shape(); })
+        shaped = grid.shape() != nullptr;
+    detail::PassageGrid passages(columns, rows, shaped);
+    std::vector<char> text(columns);
+    for (std::uint32_t y = 0; y < rows; ++y) {
+        if constexpr (requires { grid.rowText(y, text.data()); }) {
+            grid.rowText(y, text.data());
+        } else {
+            for (std::uint32_t x = 0; x < columns; ++x)
+                text[x] = grid.isWall(x, y) ? kWallCell : kPassageCell;
+        }
+        passages.addRow(text.data());
+    }
+    return detail::analyseLoopedPassages(passages, doors, root, loops, wantSolution,
+                                         wantStatistics);
 }
 
 }  // namespace maze

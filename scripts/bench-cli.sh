@@ -16,6 +16,12 @@
 #
 #   scripts/bench-cli.sh [build folder] --against [other build folder] [sides...]
 #
+# With --circle, it prints one table instead, for shaped mazes: each large maze made plain
+# and with --shape circle in turns, same seed in each pair, with the medians, the median
+# of the pair-by-pair ratios (circle / plain) and both peaks.
+#
+#   scripts/bench-cli.sh [build folder] --circle [sides...]
+#
 # Defaults: build/ and sides 1024 4096 16384. Needs GNU time (package `time`).
 set -euo pipefail
 
@@ -25,7 +31,11 @@ if [[ $# -gt 0 && $1 != --against ]]; then
     shift
 fi
 against=
-if [[ ${1:-} == --against ]]; then
+circle=
+if [[ ${1:-} == --circle ]]; then
+    circle=yes
+    shift
+elif [[ ${1:-} == --against ]]; then
     against=${2:?--against needs the other build folder}
     shift 2
 fi
@@ -47,19 +57,43 @@ trap 'rm -rf "$work"' EXIT
 # median [FILE]: the middle of the numbers in FILE (or standard input), one a line.
 median() { sort -n "$@" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# timeMaze TOOL SIDE MODE SEED: prints "seconds peak-KiB" of one large text maze, the
-# wall time from the shell's clock (GNU time rounds to 10 ms) and the peak from GNU
-# time; mode "solved" is last mode with the longest doors, the solution and the
-# statistics.
+# timeMaze TOOL SIDE MODE SEED [OPTION...]: prints "seconds peak-KiB" of one large text
+# maze, the wall time from the shell's clock (GNU time rounds to 10 ms) and the peak from
+# GNU time; mode "solved" is last mode with the longest doors, the solution and the
+# statistics. Options after the seed are passed on.
 timeMaze() {
-    local extra=() start end kib
-    [[ $3 == solved ]] && extra=(--openings longest --solution --stats /dev/null)
+    local extra=("${@:5}") start end kib
+    [[ $3 == solved ]] && extra+=(--openings longest --solution --stats /dev/null)
     start=$EPOCHREALTIME
     kib=$( { /usr/bin/time -f '%M' "$1" --length "$2" --width "$2" --mode "${3/solved/last}" \
         --seed "$4" "${extra[@]}" --format text >/dev/null; } 2>&1 | tail -n 1)
     end=$EPOCHREALTIME
     awk -v s="$start" -v e="$end" -v k="$kib" 'BEGIN { printf "%.4f %d\n", e - s, k }'
 }
+
+if [[ -n $circle ]]; then
+    printf '%-8s %-7s %9s %9s %9s %9s %9s %9s\n' side mode "plain s" "circle s" ratio \
+        "plain MiB" "circle MiB" ratio
+    for side in "${sides[@]}"; do
+        for mode in last random solved; do
+            : >"$work/pairs"
+            for ((run = 1; run <= runs; run++)); do
+                a=$(timeMaze "$tool" "$side" "$mode" "$run")
+                b=$(timeMaze "$tool" "$side" "$mode" "$run" --shape circle)
+                echo "$a $b" >>"$work/pairs"
+            done
+            # Columns: plain seconds, plain KiB, circle seconds, circle KiB.
+            awk -v side="$side" -v mode="$mode" \
+                -v a="$(awk '{ print $1 }' "$work/pairs" | median)" \
+                -v b="$(awk '{ print $3 }' "$work/pairs" | median)" \
+                -v ratio="$(awk '{ print $3 / ($1 > 0 ? $1 : 0.0001) }' "$work/pairs" | median)" \
+                '{ if ($2 > pa) pa = $2; if ($4 > pb) pb = $4 }
+                 END { printf "%-8s %-7s %9.3f %9.3f %9.3f %9.1f %9.1f %9.3f\n", side, mode, a,
+                       b, ratio, pa / 1024, pb / 1024, pb / pa }' "$work/pairs"
+        done
+    done
+    exit 0
+fi
 
 if [[ -n $against ]]; then
     echo "A: $tool"

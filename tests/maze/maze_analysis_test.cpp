@@ -751,7 +751,7 @@ TEST(MazeAnalysis, RefusesGridsItCannotTakeAndSolutionsWithoutDoors) {
         {{"#####", "#...#", "#####"},
          Openings::None,
          true,
-         "a solution needs doors: choose corners or longest openings"},
+         "a solution needs doors: choose corners, longest or centre openings"},
         {{std::string(65536, '#')}, Openings::None, false, "a maze side must be 1 to 65535 cells"},
     };
     for (const auto& c : cases) {
@@ -772,7 +772,8 @@ TEST(MazeAnalysis, NamesItsOpeningsAndStatistics) {
     EXPECT_EQ(openingsName(Openings::Longest), "longest");
     EXPECT_FALSE(openingsFromName("Corners"));
 
-    MazeStatistics s{7, 6, 5, 4, 3, 2, 1, 8, 9, 10, 11, std::nullopt, {}, 0, std::nullopt};
+    MazeStatistics s{7,           6, 5, 4, 3, 2, 1, 8, 9, 10, 11, std::nullopt, {}, 0, std::nullopt,
+                     std::nullopt};
     std::vector<std::pair<std::string, std::uint64_t>> fields;
     for (const auto& field : statisticsFields(s))
         fields.emplace_back(field.name, field.value);
@@ -788,6 +789,15 @@ TEST(MazeAnalysis, NamesItsOpeningsAndStatistics) {
     s.solutionLength = 12;
     EXPECT_EQ(statisticsFields(s).back().name, "solution_length");
     EXPECT_EQ(statisticsFields(s).back().value, 12u);
+    // With loops: no longest path, and the loops last.
+    s.loops = 13;
+    const auto looped = statisticsFields(s);
+    EXPECT_EQ(looped.back().name, "loops");
+    EXPECT_EQ(looped.back().value, 13u);
+    EXPECT_EQ(looped[looped.size() - 2].name, "solution_length");
+    EXPECT_EQ(looped[9].name, "longest_straight");
+    EXPECT_EQ(looped.size(), 12u);
+    s.loops = std::nullopt;
     PathMeasures path;
     path.decisionPoints = 13;
     path.maxDistanceFromPath = 14;
