@@ -21,9 +21,10 @@
 # run of the same maze in the same run: text, PNG at 1, 2 and 4 pixels a cell, SVG and
 # netpbm's pnmtopng on the same bitmap as the 4-pixel PNG (4096² cells), then a PDF of
 # a 2048² maze and a worksheet of 10 mazes with their answers (against the 10 text
-# runs of the same mazes); then all of it again with --solution --stats. With
-# --against as well, the other build's runs are made in the same turns and shown
-# beside, with its own ratios against its own text runs.
+# runs of the same mazes); then all of it but pnmtopng again with --solution --stats.
+# With --against as well, the other build's runs are made in the same turns and shown
+# beside, with its own ratios against its own text runs. BENCH_RUNS=N in the
+# environment makes N runs a row instead of 5.
 #
 #   scripts/bench-cli.sh [build folder] --pictures [--against other build folder] [side]
 #
@@ -141,15 +142,19 @@ if [[ -n $pictures ]]; then
         read -r -a more <<<"$extra"
         suffix=${extra:+ +solution}
         maze=(--seed 1 --length "$side" --width "$side" "${more[@]}")
-        # The bitmap of the 4-pixel PNG for pnmtopng, from the tool's own picture.
-        "$tool" "${maze[@]}" --format png | pngtopnm >"$work/maze.pnm"
         pictureRow "text$suffix" "text$suffix" TOOL "${maze[@]}" --format text
         for cell in 1 2 4; do
             pictureRow "png-$cell$suffix" "text$suffix" TOOL "${maze[@]}" --format png \
                 --cell-size "$cell"
         done
         pictureRow "svg$suffix" "text$suffix" TOOL "${maze[@]}" --format svg
-        pictureRow "pnmtopng$suffix" "text$suffix" pnmtopng "$work/maze.pnm"
+        # The bitmap of the 4-pixel PNG, from the tool's own picture. With the solution
+        # it would be a PPM of 3 bytes a pixel, which takes netpbm minutes.
+        if [[ -z $extra ]]; then
+            "$tool" "${maze[@]}" --format png | pngtopnm >"$work/maze.pnm"
+            pictureRow pnmtopng text pnmtopng "$work/maze.pnm"
+            rm "$work/maze.pnm"
+        fi
         small=(--seed 1 --length 2048 --width 2048 "${more[@]}")
         pictureRow "text-2048$suffix" "text-2048$suffix" TOOL "${small[@]}" --format text
         pictureRow "pdf-2048$suffix" "text-2048$suffix" TOOL "${small[@]}" --format pdf
