@@ -3,11 +3,16 @@
 // (formats/cell_segments.h) in one path a colour, scaled to fit the page with square
 // cells, centred above its caption; page streams compressed.
 #include <hpdf.h>
+#include <hpdf_pages.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,11 +73,109 @@ void setFill(HPDF_Page page, const uint8_t rgb[3]) {
     HPDF_Page_SetRGBFill(page, channel(rgb[0]), channel(rgb[1]), channel(rgb[2]));
 }
 
-void addRectangle(HPDF_Page page, const formats::CellSegment& segment) {
-    const auto length = static_cast<HPDF_REAL>(segment.length);
-    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(segment.x), static_cast<HPDF_REAL>(segment.y),
-                        segment.vertical ? 1 : length, segment.vertical ? length : 1);
+// Marks a stream that holds deflated bytes: libharu writes a stream's Filter entry only
+// for the filters it applies itself, so this adds it as the dictionary is written.
+HPDF_STATUS markDeflated(HPDF_Dict, HPDF_Stream stream) {
+    return HPDF_Stream_WriteStr(stream, "/Filter /FlateDecode\012");
 }
+
+// Starts a new content stream on `page` for what follows. One of libharu's is
+// compressed by libharu when the document is saved; one that is `precompressed` is
+// written as given, marked as deflated, for a Rectangles to fill.
+HPDF_Stream newContentStream(HPDF_Page page, bool precompressed) {
+    HPDF_Dict contents = nullptr;
+    if (HPDF_Page_New_Content_Stream(page, &contents) != HPDF_OK || contents == nullptr)
+        return nullptr;
+    if (precompressed) {
+        contents->filter = HPDF_STREAM_FILTER_NONE;
+        contents->write_fn = markDeflated;
+    }
+    return static_cast<HPDF_PageAttr>(page->attr)->stream;
+}
+
+// Rectangles of one colour on a page, filled: "x y w h re" a line as HPDF_Page_Rectangle
+// writes them (cell coordinates are whole numbers), then "f", in a content stream of
+// their own. A large maze has about a million of them. libharu formats each number
+// through a cleared buffer and deflates a page at zlib's default level, which took nine
+// tenths of a 2048² maze's run; here they are formatted on the stack and deflated as
+// they come at the fastest level, which costs a fifth more bytes.
+class Rectangles {
+  public:
+    // Starts the stream on `page`; ok() tells whether that and zlib's state worked.
+    explicit Rectangles(HPDF_Page page) : stream_(newContentStream(page, true)) {
+        ready_ = stream_ != nullptr && deflateInit(&zlib_, Z_BEST_SPEED) == Z_OK;
+    }
+    ~Rectangles() {
+        if (ready_)
+            deflateEnd(&zlib_);
+    }
+    Rectangles(const Rectangles&) = delete;
+    Rectangles& operator=(const Rectangles&) = delete;
+
+    bool ok() const { return ready_ && !failed_; }
+
+    void add(const formats::CellSegment& segment) {
+        if (used_ > sizeof text_ - kLongest)
+            deflateText(Z_NO_FLUSH);
+        char* p = text_ + used_;
+        const std::uint32_t width = segment.vertical ? 1 : segment.length;
+        const std::uint32_t height = segment.vertical ? segment.length : 1;
+        for (const std::uint32_t number : {segment.x, segment.y, width, height}) {
+            p = std::to_chars(p, p + 10, number).ptr;
+            *p++ = ' ';
+        }
+        std::memcpy(p, "re\n", 3);
+        used_ = static_cast<std::size_t>(p + 3 - text_);
+        any_ = true;
+    }
+
+    // Fills the rectangles, if any, and ends the stream; the page's next drawing goes
+    // into a new stream of libharu's.
+    void fill(HPDF_Page page) {
+        if (any_) {
+            std::memcpy(text_ + used_, "f\n", 2);
+            used_ += 2;
+        }
+        deflateText(Z_FINISH);
+        if (newContentStream(page, false) == nullptr)
+            failed_ = true;
+    }
+
+  private:
+    static constexpr std::size_t kLongest = 48;
+
+    // Deflates the text gathered so far into the stream.
+    void deflateText(int flush) {
+        if (!ready_ || failed_) {
+            used_ = 0;
+            return;
+        }
+        zlib_.next_in = reinterpret_cast<Bytef*>(text_);
+        zlib_.avail_in = static_cast<uInt>(used_);
+        int result = Z_OK;
+        do {
+            zlib_.next_out = deflated_;
+            zlib_.avail_out = sizeof deflated_;
+            result = deflate(&zlib_, flush);
+            const auto size = static_cast<HPDF_UINT>(sizeof deflated_ - zlib_.avail_out);
+            if (result == Z_STREAM_ERROR ||
+                (size > 0 && HPDF_Stream_Write(stream_, deflated_, size) != HPDF_OK)) {
+                failed_ = true;
+                break;
+            }
+        } while (zlib_.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+        used_ = 0;
+    }
+
+    HPDF_Stream stream_;
+    z_stream zlib_{};
+    bool ready_ = false;
+    bool failed_ = false;
+    char text_[1 << 14];
+    std::size_t used_ = 0;
+    Bytef deflated_[1 << 14];
+    bool any_ = false;
+};
 
 constexpr HPDF_REAL kCaptionSize = 8;
 constexpr HPDF_REAL kSmallestCaptionSize = 5;
@@ -200,8 +303,10 @@ void writeCaption(const mazegen_pdf_job_v1& job, HPDF_Page page, HPDF_Font font,
 
 // Draws maze `index` on its page, and on its answer page when the job has them, reading
 // each row once.
+// Returns false when the maze could not be made (the job knows why) or the drawing
+// failed (`failure` says why).
 bool drawMaze(const mazegen_pdf_job_v1& job, HPDF_Doc pdf, HPDF_Font font, uint32_t index,
-              HPDF_Page& firstAnswer) {
+              HPDF_Page& firstAnswer, std::string& failure) {
     mazegen_pdf_maze_v1 maze{};
     if (job.make_maze(job.context, index, &maze) != 0)
         return false;
@@ -227,10 +332,19 @@ bool drawMaze(const mazegen_pdf_job_v1& job, HPDF_Doc pdf, HPDF_Font font, uint3
     formats::CellSegments path(maze.columns);
     // The path is filled after the walls, so its rectangles wait; there are few.
     std::vector<formats::CellSegment> pathSegments;
+    std::optional<Rectangles> pageWalls(page);
+    std::optional<Rectangles> answerWalls;
+    if (answer != nullptr)
+        answerWalls.emplace(answer);
+    const char* const kNoStream = "the PDF library could not start a page's content stream";
+    if (!pageWalls->ok() || (answerWalls && !answerWalls->ok())) {
+        failure = kNoStream;
+        return false;
+    }
     const auto addWall = [&](const formats::CellSegment& segment) {
-        addRectangle(page, segment);
-        if (answer != nullptr)
-            addRectangle(answer, segment);
+        pageWalls->add(segment);
+        if (answerWalls)
+            answerWalls->add(segment);
     };
     const auto addPath = [&](const formats::CellSegment& segment) {
         pathSegments.push_back(segment);
@@ -244,18 +358,23 @@ bool drawMaze(const mazegen_pdf_job_v1& job, HPDF_Doc pdf, HPDF_Font font, uint3
     walls.finish(maze.rows, addWall);
     path.finish(maze.rows, addPath);
 
-    for (HPDF_Page drawn : {page, answer}) {
-        if (drawn == nullptr)
-            continue;
-        // A page with no wall at all has no path to fill.
-        if (HPDF_Page_GetGMode(drawn) == HPDF_GMODE_PATH_OBJECT)
-            HPDF_Page_Fill(drawn);
+    pageWalls->fill(page);
+    if (answerWalls)
+        answerWalls->fill(answer);
+    if (!pageWalls->ok() || (answerWalls && !answerWalls->ok())) {
+        failure = kNoStream;
+        return false;
     }
     if (answer != nullptr && !pathSegments.empty()) {
         setFill(answer, job.path);
+        Rectangles solution(answer);
         for (const formats::CellSegment& segment : pathSegments)
-            addRectangle(answer, segment);
-        HPDF_Page_Fill(answer);
+            solution.add(segment);
+        solution.fill(answer);
+        if (!solution.ok()) {
+            failure = kNoStream;
+            return false;
+        }
     }
     HPDF_Page_GRestore(page);
     writeCaption(job, page, font, layout, maze.rows);
@@ -287,8 +406,9 @@ int writeDocument(const mazegen_pdf_job_v1* job, char* error, size_t error_size)
     HPDF_Font font = HPDF_GetFont(pdf, "Helvetica", "WinAnsiEncoding");
     HPDF_Page firstAnswer = nullptr;
     for (uint32_t index = 0; index < job->count && libraryError.code == HPDF_OK; ++index) {
-        if (!drawMaze(*job, pdf, font, index, firstAnswer))
-            return 1;
+        std::string failure;
+        if (!drawMaze(*job, pdf, font, index, firstAnswer, failure))
+            return failure.empty() ? 1 : fail(error, error_size, failure);
     }
     static constexpr HPDF_InfoType kFields[] = {HPDF_INFO_TITLE, HPDF_INFO_SUBJECT,
                                                 HPDF_INFO_CREATOR, HPDF_INFO_KEYWORDS};

@@ -48,11 +48,11 @@ class PdfModule {
     static Loaded load();
 
     // About the most memory writing a document takes besides its mazes: the PDF library
-    // keeps the whole document until it is written out, measured at about three and a
-    // half bytes a cell a page (a maze and its answer page are two), and the module and
-    // its libraries take about 3 MiB.
+    // keeps the whole document until it is written out, its pages' drawing deflated,
+    // measured at about one and a quarter bytes a cell a page (a maze and its answer
+    // page are two), and the module and its libraries take about 3 MiB.
     static std::uint64_t estimatedBytes(std::uint64_t cellsOnAllPages) {
-        return cellsOnAllPages * 7 / 2 + (std::uint64_t{3} << 20);
+        return cellsOnAllPages * 5 / 4 + (std::uint64_t{3} << 20);
     }
 
     // Writes `document` as a PDF: a page for each maze, then, with style().solution, an

@@ -32,8 +32,13 @@ struct PngStyle {
 // (x, y) is the square of pixels x * cellSize .. (x + 1) * cellSize - 1 by the same
 // rows. `metadata` goes into text chunks, one an entry, before the image data.
 //
-// The picture is encoded a pixel row at a time as the maze's rows are read, so memory
-// stays a few rows of pixels at any size. Sides up to kPngMaxSide pixels are written.
+// The picture is encoded a pixel row at a time as the maze's rows are read. A cell's
+// first row of pixels is stored unfiltered and the rows repeating it with filter Up (all
+// zeros), deflated with zlib's run-length strategy in pieces on up to two more threads,
+// joined into one zlib stream (formats/parallel_deflate.h), a piece an IDAT chunk.
+// Memory stays a few rows of pixels and a few pieces of 128 KiB at any size; a picture
+// of one piece starts no thread. Sides up to kPngMaxSide pixels
+// are written.
 // Preconditions: 1 <= cellSize, and columns() * cellSize < 2^31.
 // Returns the sink's reason when a write fails, or the encoder's when it fails.
 std::optional<std::string> writePng(const RowSource& maze, const PngStyle& style,

@@ -11,28 +11,49 @@
 namespace formats {
 namespace {
 
-// Appends a number given in halves (v2 = 2 v), shortest: 3 -> "1.5", 1 -> ".5",
-// -4 -> "-2".
-void appendHalves(std::string& out, std::int64_t v2) {
-    if (v2 < 0)
-        out += '-';
-    const std::uint64_t magnitude = static_cast<std::uint64_t>(v2 < 0 ? -v2 : v2);
-    if (magnitude / 2 != 0 || magnitude % 2 == 0) {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, magnitude / 2).ptr;
-        out.append(digits, end);
-    }
-    if (magnitude % 2 != 0)
-        out += ".5";
+// Decimal digits of n, by comparisons rather than divisions.
+int digits(std::uint64_t n) {
+    int count = 1;
+    for (std::uint64_t power = 10; n >= power && count < 19; power *= 10)
+        ++count;
+    return count;
 }
 
-// Appends command letter, x and y: "m3 -1.5" is written "m3-1.5".
-void appendMove(std::string& out, char command, std::int64_t x2, std::int64_t y2) {
-    out += command;
-    appendHalves(out, x2);
+// Characters putHalves() writes for v2.
+int halvesLength(std::int64_t v2) {
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(v2 < 0 ? -v2 : v2);
+    return (v2 < 0 ? 1 : 0) +
+           (magnitude / 2 != 0 || magnitude % 2 == 0 ? digits(magnitude / 2) : 0) +
+           (magnitude % 2 != 0 ? 2 : 0);
+}
+
+// Writes a number given in halves (v2 = 2 v) at `p`, shortest: 3 -> "1.5", 1 -> ".5",
+// -4 -> "-2"; returns the end. At most 23 characters.
+char* putHalves(char* p, std::int64_t v2) {
+    if (v2 < 0)
+        *p++ = '-';
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(v2 < 0 ? -v2 : v2);
+    if (magnitude / 2 != 0 || magnitude % 2 == 0)
+        p = std::to_chars(p, p + 20, magnitude / 2).ptr;
+    if (magnitude % 2 != 0) {
+        *p++ = '.';
+        *p++ = '5';
+    }
+    return p;
+}
+
+// Characters putMove() writes.
+int moveLength(std::int64_t x2, std::int64_t y2) {
+    return 1 + halvesLength(x2) + (y2 >= 0 ? 1 : 0) + halvesLength(y2);
+}
+
+// Writes command letter, x and y at `p`: "m3 -1.5" is written "m3-1.5"; returns the end.
+char* putMove(char* p, char command, std::int64_t x2, std::int64_t y2) {
+    *p++ = command;
+    p = putHalves(p, x2);
     if (y2 >= 0)
-        out += ' ';
-    appendHalves(out, y2);
+        *p++ = ' ';
+    return putHalves(p, y2);
 }
 
 // Path data for cell segments drawn as strokes one unit wide with butt ends: a row
@@ -41,29 +62,30 @@ void appendMove(std::string& out, char command, std::int64_t x2, std::int64_t y2
 // in halves so the arithmetic stays exact.
 class PathData {
   public:
-    void add(const CellSegment& segment, std::string& out) {
+    // The most characters add() writes.
+    static constexpr std::size_t kLongest = 64;
+
+    // Writes the segment at `p` and returns the end.
+    char* add(const CellSegment& segment, char* p) {
         const std::int64_t x2 = 2 * std::int64_t{segment.x} + (segment.vertical ? 1 : 0);
         const std::int64_t y2 = 2 * std::int64_t{segment.y} + (segment.vertical ? 0 : 1);
         // Each move is relative to the last point, or absolute where that is shorter.
-        relative_.clear();
-        appendMove(relative_, 'm', x2 - x2_, y2 - y2_);
-        absolute_.clear();
-        appendMove(absolute_, 'M', x2, y2);
-        out += started_ && relative_.size() < absolute_.size() ? relative_ : absolute_;
-        out += segment.vertical ? 'v' : 'h';
-        char digits[16];
-        out.append(digits, std::to_chars(digits, digits + sizeof digits, segment.length).ptr);
+        if (started_ && moveLength(x2 - x2_, y2 - y2_) < moveLength(x2, y2))
+            p = putMove(p, 'm', x2 - x2_, y2 - y2_);
+        else
+            p = putMove(p, 'M', x2, y2);
+        *p++ = segment.vertical ? 'v' : 'h';
+        p = std::to_chars(p, p + 10, segment.length).ptr;
         started_ = true;
         x2_ = x2 + (segment.vertical ? 0 : 2 * std::int64_t{segment.length});
         y2_ = y2 + (segment.vertical ? 2 * std::int64_t{segment.length} : 0);
+        return p;
     }
 
   private:
     bool started_ = false;
     std::int64_t x2_ = 0;
     std::int64_t y2_ = 0;
-    std::string relative_;
-    std::string absolute_;
 };
 
 class Writer {
@@ -94,19 +116,35 @@ std::optional<std::string> writePathData(const RowSource& maze, char kind, Write
     CellSegments segments(maze.columns());
     PathData path;
     std::string& out = writer.buffer();
-    const auto add = [&](const CellSegment& segment) { path.add(segment, out); };
+    // Segments are written into a block of characters, which goes into the buffer when
+    // full and at each row's end: millions of appends of a few characters cost more
+    // than the maze.
+    std::vector<char> block(std::size_t{1} << 14);
+    char* at = block.data();
+    char* const limit = block.data() + block.size() - PathData::kLongest;
+    const auto add = [&](const CellSegment& segment) {
+        if (at > limit) {
+            out.append(block.data(), at);
+            at = block.data();
+        }
+        at = path.add(segment, at);
+    };
     for (std::uint32_t y = 0; y < maze.rows(); ++y) {
         maze.readRow(y, cells.data());
         const std::size_t before = out.size();
         segments.addRow(y, cells.data(), kind, add);
         // A line a row keeps the file readable in an editor at a byte a row.
-        if (out.size() != before)
-            out += '\n';
+        if (out.size() != before || at != block.data()) {
+            *at++ = '\n';
+            out.append(block.data(), at);
+            at = block.data();
+        }
         if (auto failure = writer.flush())
             return failure;
         rowDone(y);
     }
     segments.finish(maze.rows(), add);
+    out.append(block.data(), at);
     return std::nullopt;
 }
 

@@ -22,12 +22,30 @@
 #
 #   scripts/bench-cli.sh [build folder] --circle [sides...]
 #
-# Defaults: build/ and sides 1024 4096 16384. Needs GNU time (package `time`).
+# With --pictures, it prints one table instead, of the outputs of one maze side by
+# side, each a median wall time of 5 runs made in turns and a ratio against the text
+# run of the same maze in the same run: text, PNG at 1, 2 and 4 pixels a cell, SVG and
+# netpbm's pnmtopng on the same bitmap as the 4-pixel PNG (4096² cells), then a PDF of
+# a 2048² maze and a worksheet of 10 mazes with their answers (against the 10 text
+# runs of the same mazes); then all of it but pnmtopng again with --solution --stats.
+# With --against as well, the other build's runs are made in the same turns and shown
+# beside, with its own ratios against its own text runs. BENCH_RUNS=N in the
+# environment makes N runs a row instead of 5.
+#
+#   scripts/bench-cli.sh [build folder] --pictures [--against other build folder] [side]
+#
+# Defaults: build/ and sides 1024 4096 16384. Needs GNU time (package `time`), and
+# for --pictures netpbm.
 set -euo pipefail
 
 build=build
-if [[ $# -gt 0 && $1 != --against ]]; then
+if [[ $# -gt 0 && $1 != --against && $1 != --pictures ]]; then
     build=$1
+    shift
+fi
+pictures=
+if [[ ${1:-} == --pictures ]]; then
+    pictures=yes
     shift
 fi
 against=
@@ -40,9 +58,10 @@ elif [[ ${1:-} == --against ]]; then
     shift 2
 fi
 sides=("$@")
+given=${1:-}
 [ ${#sides[@]} -gt 0 ] || sides=(1024 4096 16384)
 tool="$build/bin/mazegen-cli"
-runs=5
+runs=${BENCH_RUNS:-5}
 startup_runs=301
 
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
@@ -91,6 +110,91 @@ if [[ -n $circle ]]; then
                  END { printf "%-8s %-7s %9.3f %9.3f %9.3f %9.1f %9.1f %9.3f\n", side, mode, a,
                        b, ratio, pa / 1024, pb / 1024, pb / pa }' "$work/pairs"
         done
+    done
+    exit 0
+fi
+
+# wallTime COMMAND...: prints the seconds COMMAND takes, its output to /dev/null.
+wallTime() {
+    local start end
+    start=$EPOCHREALTIME
+    "$@" >/dev/null
+    end=$EPOCHREALTIME
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }'
+}
+
+# pictureRow LABEL REFERENCE-LABEL COMMAND...: times COMMAND (a word TOOL in it stands
+# for each build's mazegen-cli) $runs times in turns with the other build, and prints
+# the medians, the ratios against REFERENCE-LABEL's medians and the output's size.
+# A command that is a shell function is run once a time, whatever the build.
+pictureRow() {
+    local label=$1 reference=$2 folder build_tool args bytes
+    shift 2
+    local folders=("$build" ${against:+"$against"})
+    for ((run = 1; run <= runs; run++)); do
+        for folder in "${folders[@]}"; do
+            build_tool="$folder/bin/mazegen-cli"
+            args=("${@/#TOOL/$build_tool}")
+            wallTime "${args[@]}" >>"$work/$label.$(basename "$folder")"
+        done
+    done
+    printf '%-24s' "$label"
+    for folder in "${folders[@]}"; do
+        build_tool="$folder/bin/mazegen-cli"
+        args=("${@/#TOOL/$build_tool}")
+        bytes=$("${args[@]}" | wc -c)
+        median "$work/$label.$(basename "$folder")" >"$work/$label.$(basename "$folder").median"
+        awk -v m="$(cat "$work/$label.$(basename "$folder").median")" \
+            -v r="$(cat "$work/$reference.$(basename "$folder").median")" -v b="$bytes" \
+            'BEGIN { printf " %8.3f %6.2f %11d", m, m / r, b }'
+    done
+    echo
+}
+
+# The 10 mazes of a worksheet as text with their solutions, one run each: the text run
+# of the same mazes.
+worksheetText() {
+    local seed
+    for ((seed = 1; seed <= 10; seed++)); do
+        "$1" --seed "$seed" --solution "${@:2}" --format text
+    done
+}
+
+if [[ -n $pictures ]]; then
+    command -v pnmtopng >/dev/null || { echo "needs pnmtopng (apt-get install netpbm)" >&2; exit 1; }
+    [[ -z $against ]] || [[ $(basename "$build") != "$(basename "$against")" ]] ||
+        { echo "the two build folders need different names" >&2; exit 1; }
+    side=${given:-4096}
+    echo "Pictures of one $side x $side maze (PDF: 2048 x 2048; worksheet: 10 of 128 x 64),"
+    echo "median wall seconds of $runs runs in turns, ratio against the same build's text run:"
+    printf '%-24s' ""
+    for folder in "$build" ${against:+"$against"}; do
+        printf ' %-27s' "$(basename "$folder"): s, ratio, bytes"
+    done
+    echo
+    for extra in "" "--solution --stats /dev/null"; do
+        read -r -a more <<<"$extra"
+        suffix=${extra:+ +solution}
+        maze=(--seed 1 --length "$side" --width "$side" "${more[@]}")
+        pictureRow "text$suffix" "text$suffix" TOOL "${maze[@]}" --format text
+        for cell in 1 2 4; do
+            pictureRow "png-$cell$suffix" "text$suffix" TOOL "${maze[@]}" --format png \
+                --cell-size "$cell"
+        done
+        pictureRow "svg$suffix" "text$suffix" TOOL "${maze[@]}" --format svg
+        # The bitmap of the 4-pixel PNG, from the tool's own picture. With the solution
+        # it would be a PPM of 3 bytes a pixel, which takes netpbm minutes.
+        if [[ -z $extra ]]; then
+            "$tool" "${maze[@]}" --format png | pngtopnm >"$work/maze.pnm"
+            pictureRow pnmtopng text pnmtopng "$work/maze.pnm"
+            rm "$work/maze.pnm"
+        fi
+        small=(--seed 1 --length 2048 --width 2048 "${more[@]}")
+        pictureRow "text-2048$suffix" "text-2048$suffix" TOOL "${small[@]}" --format text
+        pictureRow "pdf-2048$suffix" "text-2048$suffix" TOOL "${small[@]}" --format pdf
+        pictureRow "text-10$suffix" "text-10$suffix" worksheetText TOOL "${more[@]}"
+        pictureRow "worksheet-10$suffix" "text-10$suffix" TOOL --seed 1 --count 10 --solution \
+            "${more[@]}" --format pdf
     done
     exit 0
 fi

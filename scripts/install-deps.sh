@@ -15,6 +15,7 @@ packages=(
     imagemagick                     # screenshots of that window
     fonts-dejavu-core fonts-liberation2
     time hyperfine                  # GNU time and hyperfine, for timing whole runs
+    pngcheck netpbm                 # tests: a PNG checker; bench-cli.sh: pnmtopng beside ours
     clang-format shellcheck         # style checks in CI
     help2man                        # the man pages, made from --help
     bash-completion file man-db     # tests of the completion and the installed files

@@ -218,7 +218,7 @@ TEST(FolderRenamed, WhileWritingGetsTheOutputAndKeepsNoHiddenFile) {
 }
 
 // 100 MiB is less than even the grid of a 32768 x 32768 maze (128 MiB). A PDF of a
-// 4096 x 4096 maze with its answer needs more than 120 MB for the document the PDF
+// 4096 x 4096 maze with its answer needs more than 100 MB for the document the PDF
 // library keeps: its module must fail as the rest of the tool does, not end the process.
 TEST_F(CutShort, WithoutEnoughMemorySaysHowMuchAndLeavesNothing) {
 #ifdef MAZEGEN_SANITIZED
@@ -236,8 +236,8 @@ TEST_F(CutShort, WithoutEnoughMemorySaysHowMuchAndLeavesNothing) {
          100u << 20,
          "mazegen-cli: not enough memory for a 32768 x 32768 maze (about 176 MiB needed)\n"},
         {{"--size", "4096x4096", "--solution", "-f", "pdf"},
-         120000u << 10,
-         "mazegen-cli: not enough memory for a 4096 x 4096 maze (about 136 MiB needed)\n"},
+         100000u << 10,
+         "mazegen-cli: not enough memory for a 4096 x 4096 maze (about 64 MiB needed)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

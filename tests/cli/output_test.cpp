@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "mazegen_version.h"
+#include "readers.h"
 #include "support/maze_checks.h"
 #include "support/reference_maze.h"
 #include "tool_process.h"
@@ -288,6 +289,65 @@ TEST(ToolPng, WritesSidesOfMoreThanAMillionPixels) {
         }
         ASSERT_EQ(std::max(rows.size(), rows.front().size()), 15626u);
         EXPECT_EQ(pngFileFault(path, rows, 64), "");
+    }
+}
+
+// A picture's image data is deflated in pieces on several threads and joined into one
+// stream; at each cell size, with and without the solution, and over one piece or many,
+// the file must pass pngcheck and show the maze's cells to libpng and to Qt. At one
+// pixel a cell, netpbm's encoder given the same pixels must decode to the same picture.
+TEST(ToolPng, IsAValidPictureOfTheMazeAtEveryCellSize) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList maze = {"--seed", "7", "--length", "1001", "--width", "601"};
+    for (const int cellSize : {1, 2, 4}) {
+        for (const bool solution : {false, true}) {
+            SCOPED_TRACE("cell size " + std::to_string(cellSize) + (solution ? ", solution" : ""));
+            QStringList arguments = maze;
+            if (solution)
+                arguments << "--solution";
+            const ToolRun text = runTool(QStringList(arguments) << "--format=text");
+            ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+            std::vector<std::string> rows;
+            for (const QByteArray& row : text.out.split('\n')) {
+                if (!row.isEmpty())
+                    rows.push_back(row.toStdString());
+            }
+            const QString path = folder.filePath("maze.png");
+            const ToolRun run =
+                runTool(QStringList(arguments)
+                        << "--cell-size" << QString::number(cellSize) << "-o" << path);
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+            const ReaderRun check = runReader("pngcheck", {"-q", path});
+            EXPECT_EQ(check.exitCode, 0);
+            EXPECT_EQ(check.out.toStdString(), "");
+            EXPECT_EQ(pngFileFault(path, rows, cellSize), "");
+            const QImage image(path, "PNG");
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.size(), QSize(1001 * cellSize, 601 * cellSize));
+            if (cellSize != 1)
+                continue;
+
+            // The same pixels as a netpbm picture, one character a cell, encoded by
+            // pnmtopng.
+            QByteArray pixels = "P6\n1001 601\n255\n";
+            for (const std::string& row : rows) {
+                for (const char cell : row)
+                    pixels += cell == '#'   ? QByteArray("\x00\x00\xff", 3)
+                              : cell == '+' ? QByteArray("\xff\x00\x00", 3)
+                                            : QByteArray("\xff\xff\xff", 3);
+            }
+            const QString netpbm = folder.filePath("maze.ppm");
+            writeOldFile(netpbm, pixels);
+            const ReaderRun theirs = runReader("pnmtopng", {netpbm});
+            ASSERT_EQ(theirs.exitCode, 0) << theirs.err.toStdString();
+            EXPECT_EQ(
+                pictureDifference(
+                    image.convertToFormat(QImage::Format_RGB32),
+                    QImage::fromData(theirs.out, "PNG").convertToFormat(QImage::Format_RGB32)),
+                "");
+        }
     }
 }
 

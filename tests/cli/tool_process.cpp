@@ -124,10 +124,14 @@ std::string pngFileFault(const QString& path, const std::vector<std::string>& ro
             const std::string& row = rows[y / static_cast<png_uint_32>(cellSize)];
             for (png_uint_32 x = 0; x < width; ++x) {
                 const png_color colour = palette[line[x]];
-                const bool wall = colour.red == 0 && colour.green == 0 && colour.blue == 255;
-                const bool passage = colour.red == 255 && colour.green == 255 && colour.blue == 255;
+                const auto is = [&](int red, int green, int blue) {
+                    return colour.red == red && colour.green == green && colour.blue == blue;
+                };
                 const char cell = row[x / static_cast<png_uint_32>(cellSize)];
-                if (!(cell == '#' ? wall : passage)) {
+                const bool expected = cell == '#'   ? is(0, 0, 255)
+                                      : cell == '+' ? is(255, 0, 0)
+                                                    : is(255, 255, 255);
+                if (!expected) {
                     fault = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
                     break;
                 }

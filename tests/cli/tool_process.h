@@ -46,7 +46,7 @@ QByteArray joinedRows(const std::vector<std::string>& rows);
 std::string pictureFault(const QImage& image, const std::vector<std::string>& rows, int cellSize);
 
 // The same for a PNG file of any size, read a row at a time with libpng (Qt's reader
-// stops at a million pixels a side).
+// stops at a million pixels a side); '+' cells (the solution) must be (255, 0, 0).
 std::string pngFileFault(const QString& path, const std::vector<std::string>& rows, int cellSize);
 
 }  // namespace cli::testing
