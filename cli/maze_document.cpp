@@ -44,6 +44,7 @@ MazeDocument::MazeDocument(const ToolOptions& options, const maze::GrowSettings&
     style_.colours = options.colours;
     style_.solution = options.solution;
     style_.page = options.page;
+    style_.graphCells = options.graphCells;
 }
 
 const formats::RowSource& MazeDocument::make(std::uint32_t index) {

@@ -250,6 +250,13 @@ void recordCount(const RecordContext& context, formats::Metadata& out) {
         add(out, "count", std::to_string(context.options.count));
 }
 
+Refusal applyGraphCells(std::string_view text, ToolOptions& options) {
+    if (text != "yes" && text != "no")
+        return "yes or no";
+    options.graphCells = text == "yes";
+    return std::nullopt;
+}
+
 Refusal applyStatistics(std::string_view text, ToolOptions& options) {
     if (text.empty())
         return "a file name; use - for standard output";
@@ -437,14 +444,19 @@ std::vector<OptionRow> makeTable() {
     count.record = recordCount;
     count.fromFile = true;
 
+    row("graph-cells", {}, 0, "",
+        "In a graph (-f graph), lists the cells of each edge's corridor besides its length.")
+        .apply = applyGraphCells;
+
     OptionRow& statistics = row("stats", {}, 0, "FILE",
                                 "Writes the maze's statistics to FILE as JSON (- for standard "
                                 "output, when the maze goes to a file).");
     statistics.apply = applyStatistics;
     statistics.offers = Offers::Files;
-    OptionRow& like = row("like", {}, 0, "FILE",
-                          "Makes the maze of FILE, a PNG, SVG or PDF that mazegen-cli wrote, "
-                          "again from the settings it keeps; options given beside it win.");
+    OptionRow& like =
+        row("like", {}, 0, "FILE",
+            "Makes the maze of FILE, a PNG, SVG, PDF, TMJ or TMX map that "
+            "mazegen-cli wrote, again from the settings it keeps; options given beside it win.");
     like.apply = applyLike;
     like.offers = Offers::Files;
     return rows;

@@ -41,6 +41,8 @@ struct ToolOptions {
     bool solution = false;
     // Doors in the outer wall; --solution without them gives corners.
     maze::Openings openings = maze::Openings::None;
+    // Whether a graph's edges list their cells.
+    bool graphCells = false;
     // Where the statistics go: empty for none, "-" for standard output.
     std::string statistics;
     // --like: the file the settings were taken from, and its format, which is the

@@ -19,6 +19,7 @@
 #include "formats/metadata_text.h"
 #include "formats/pdf_writer.h"
 #include "formats/svg_format.h"
+#include "formats/tiled_metadata.h"
 
 namespace formats {
 namespace {
@@ -283,6 +284,10 @@ FileMetadata readFileMetadata(const std::string& path) {
     if (bytes.starts_with("%PDF-")) {
         auto metadata = pdfSettings(bytes);
         return metadata ? found(Format::Pdf, std::move(*metadata)) : FileMetadata{};
+    }
+    if (const auto kind = tiledMapKind(bytes)) {
+        auto metadata = tiledMapProperties(bytes, *kind);
+        return metadata ? found(*kind, std::move(*metadata)) : FileMetadata{};
     }
     const std::size_t at = bytes.find(kSvgSettingsElement);
     if (at == std::string_view::npos)
