@@ -20,17 +20,16 @@ struct StringSink final : ByteSink {
     }
 };
 
-// The four tiles side by side, in the order of their codes.
-class TileRow final : public RowSource {
+// One cell of one kind.
+class OneCell final : public RowSource {
   public:
-    std::uint32_t columns() const override { return 4; }
+    explicit OneCell(char cell) : cell_(cell) {}
+    std::uint32_t columns() const override { return 1; }
     std::uint32_t rows() const override { return 1; }
-    void readRow(std::uint32_t, char* cells) const override {
-        cells[0] = kWallCell;
-        cells[1] = kPassageCell;
-        cells[2] = kPathCell;
-        cells[3] = kPassageCell;
-    }
+    void readRow(std::uint32_t, char* cells) const override { cells[0] = cell_; }
+
+  private:
+    char cell_;
 };
 
 std::string base64(std::string_view bytes) {
@@ -51,16 +50,21 @@ std::string base64(std::string_view bytes) {
     return out;
 }
 
-// The tileset's picture as a PNG, in base64.
-std::optional<std::string> tilesetPicture(const TiledStyle& style, std::string& encoded) {
-    PngStyle png;
-    png.cellSize = style.tileSize;
-    png.colours = style.colours;
-    png.drawsPath = true;
-    StringSink picture;
-    if (auto failure = writePng(TileRow(), png, {}, picture))
-        return failure;
-    encoded = base64(picture.bytes);
+// Each tile's picture, a PNG of one colour, in base64, in the order of the codes.
+std::optional<std::string> tilePictures(const TiledStyle& style,
+                                        std::array<std::string, 4>& pictures) {
+    static constexpr std::array<char, 4> kCells = {kWallCell, kPassageCell, kPathCell,
+                                                   kPassageCell};
+    for (std::size_t id = 0; id < kCells.size(); ++id) {
+        PngStyle png;
+        png.cellSize = style.tileSize;
+        png.colours = style.colours;
+        png.drawsPath = kCells[id] == kPathCell;
+        StringSink picture;
+        if (auto failure = writePng(OneCell(kCells[id]), png, {}, picture))
+            return failure;
+        pictures[id] = base64(picture.bytes);
+    }
     return std::nullopt;
 }
 
@@ -70,23 +74,39 @@ struct MapObject {
     std::uint32_t y;
 };
 
-// Streams the tile layer's numbers, each row's line ending in `rowEnd` except the last
-// one's, and collects the doors; the start object comes last.
-std::optional<std::string> writeTiles(const RowSource& maze, PieceWriter& writer,
-                                      std::string_view rowEnd, std::vector<MapObject>& objects,
-                                      const RowProgress& progress) {
+// The doors in row order, then the start. The map names the next free object id before
+// its tiles, so the objects are found first, by a pass over the rows of its own.
+std::vector<MapObject> mapObjects(const RowSource& maze) {
+    std::vector<MapObject> objects;
     std::vector<char> cells(maze.columns());
     bool start = false;
+    for (std::uint32_t y = 0; y < maze.rows(); ++y) {
+        maze.readRow(y, cells.data());
+        const bool wholeRow = y == 0 || y + 1 == maze.rows();
+        for (std::uint32_t x = 0; x < maze.columns(); ++x) {
+            if (!wholeRow && x != 0 && x + 1 != maze.columns())
+                x = maze.columns() - 1;
+            if (cells[x] != kWallCell)
+                objects.push_back({"door", x, y});
+        }
+        if (y == 1 && maze.columns() > 2 && cells[1] != kWallCell)
+            start = true;
+    }
+    if (start && maze.rows() > 2)
+        objects.push_back({"start", 1, 1});
+    return objects;
+}
+
+// Streams the tile layer's numbers, each row's line but the last ending in `rowEnd`.
+std::optional<std::string> writeTiles(const RowSource& maze, PieceWriter& writer,
+                                      std::string_view rowEnd, const RowProgress& progress) {
+    std::vector<char> cells(maze.columns());
     for (std::uint32_t y = 0; y < maze.rows(); ++y) {
         maze.readRow(y, cells.data());
         std::string& text = writer.text();
         for (std::uint32_t x = 0; x < maze.columns(); ++x) {
             const CellCode code =
                 cellCode(cells[x], inOuterRing(x, y, maze.columns(), maze.rows()));
-            if (code == CellCode::Door)
-                objects.push_back({"door", x, y});
-            if (x == 1 && y == 1 && code != CellCode::Wall)
-                start = true;
             text += static_cast<char>('1' + static_cast<int>(code));
             if (x + 1 < maze.columns())
                 text += ',';
@@ -98,8 +118,6 @@ std::optional<std::string> writeTiles(const RowSource& maze, PieceWriter& writer
         if (progress && (y % 64 == 63 || y + 1 == maze.rows()))
             progress(y + 1);
     }
-    if (start)
-        objects.push_back({"start", 1, 1});
     return std::nullopt;
 }
 
@@ -116,57 +134,57 @@ std::string xmlValue(std::string_view text) {
 std::optional<std::string> writeTiledJson(const RowSource& maze, const TiledStyle& style,
                                           const Metadata& metadata, ByteSink& sink,
                                           const RowProgress& progress) {
-    std::string picture;
-    if (auto failure = tilesetPicture(style, picture))
+    std::array<std::string, 4> pictures;
+    if (auto failure = tilePictures(style, pictures))
         return failure;
+    const std::vector<MapObject> objects = mapObjects(maze);
     const std::string tile = number(static_cast<std::uint64_t>(style.tileSize));
     PieceWriter writer(sink);
     std::string& text = writer.text();
     text += "{\n\"compressionlevel\": -1,\n\"height\": " + number(maze.rows()) +
             ",\n\"infinite\": false,\n\"layers\": [\n{\"data\": [\n";
-    std::vector<MapObject> objects;
-    if (auto failure = writeTiles(maze, writer, ",\n", objects, progress))
+    if (auto failure = writeTiles(maze, writer, ",\n", progress))
         return failure;
-    writer.text() += "\n],\n\"height\": " + number(maze.rows()) +
-                     ", \"id\": 1, \"name\": \"maze\", \"opacity\": 1, \"type\": \"tilelayer\", "
-                     "\"visible\": true, \"width\": " +
-                     number(maze.columns()) + ", \"x\": 0, \"y\": 0},\n" +
-                     "{\"draworder\": \"topdown\", \"id\": 2, \"name\": \"doors and start\", "
-                     "\"objects\": [";
+    text += "\n],\n\"height\": " + number(maze.rows()) +
+            ", \"id\": 1, \"name\": \"maze\", \"opacity\": 1, \"type\": \"tilelayer\", "
+            "\"visible\": true, \"width\": " +
+            number(maze.columns()) +
+            ", \"x\": 0, \"y\": 0},\n{\"draworder\": \"topdown\", \"id\": 2, \"name\": \"doors "
+            "and start\", \"objects\": [";
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const MapObject& object = objects[i];
-        writer.text() += std::string(i == 0 ? "\n" : ",\n") + "{\"height\": " + tile +
-                         ", \"id\": " + number(i + 1) + ", \"name\": \"" +
-                         std::string(object.type) + "\", \"rotation\": 0, \"type\": \"" +
-                         std::string(object.type) + "\", \"visible\": true, \"width\": " + tile +
-                         ", \"x\": " + number(std::uint64_t{object.x} * style.tileSize) +
-                         ", \"y\": " + number(std::uint64_t{object.y} * style.tileSize) + "}";
+        text += std::string(i == 0 ? "\n" : ",\n") + "{\"height\": " + tile +
+                ", \"id\": " + number(i + 1) + ", \"name\": \"" + std::string(object.type) +
+                "\", \"rotation\": 0, \"type\": \"" + std::string(object.type) +
+                "\", \"visible\": true, \"width\": " + tile +
+                ", \"x\": " + number(std::uint64_t{object.x} * style.tileSize) +
+                ", \"y\": " + number(std::uint64_t{object.y} * style.tileSize) + "}";
     }
-    std::string& tail = writer.text();
-    tail +=
+    text +=
         "],\n\"opacity\": 1, \"type\": \"objectgroup\", \"visible\": true, \"x\": 0, \"y\": "
         "0}\n],\n\"nextlayerid\": 3,\n\"nextobjectid\": " +
         number(objects.size() + 1) + ",\n\"orientation\": \"orthogonal\",\n\"properties\": [";
     for (std::size_t i = 0; i < metadata.size(); ++i) {
-        tail += i == 0 ? "\n" : ",\n";
-        tail += "{\"name\": ";
-        appendJsonString(tail, keptValue(metadata[i].first));
-        tail += ", \"type\": \"string\", \"value\": ";
-        appendJsonString(tail, keptValue(metadata[i].second));
-        tail += '}';
+        text += i == 0 ? "\n" : ",\n";
+        text += "{\"name\": ";
+        appendJsonString(text, keptValue(metadata[i].first));
+        text += ", \"type\": \"string\", \"value\": ";
+        appendJsonString(text, keptValue(metadata[i].second));
+        text += '}';
     }
-    tail += "],\n\"renderorder\": \"right-down\",\n\"tiledversion\": \"1.8.2\",\n\"tileheight\": " +
-            tile + ",\n\"tilesets\": [{\"columns\": 4, \"firstgid\": 1, " +
-            "\"image\": \"data:image/png;base64," + picture + "\", \"imageheight\": " + tile +
-            ", \"imagewidth\": " + number(4 * static_cast<std::uint64_t>(style.tileSize)) +
-            ", \"margin\": 0, \"name\": \"maze\", \"spacing\": 0, \"tilecount\": 4, "
-            "\"tileheight\": " +
+    text += "],\n\"renderorder\": \"right-down\",\n\"tiledversion\": \"1.8.2\",\n\"tileheight\": " +
+            tile +
+            ",\n\"tilesets\": [{\"columns\": 0, \"firstgid\": 1, \"grid\": {\"height\": 1, "
+            "\"orientation\": \"orthogonal\", \"width\": 1}, \"margin\": 0, \"name\": \"maze\", "
+            "\"spacing\": 0, \"tilecount\": 4, \"tileheight\": " +
             tile + ", \"tiles\": [";
     for (std::size_t id = 0; id < kTileTypes.size(); ++id) {
-        tail += (id == 0 ? "{\"id\": " : ", {\"id\": ") + number(id) + ", \"type\": \"" +
+        text += (id == 0 ? "\n{\"id\": " : ",\n{\"id\": ") + number(id) +
+                ", \"image\": \"data:image/png;base64," + pictures[id] +
+                "\", \"imageheight\": " + tile + ", \"imagewidth\": " + tile + ", \"type\": \"" +
                 std::string(kTileTypes[id]) + "\"}";
     }
-    tail += "], \"tilewidth\": " + tile + "}],\n\"tilewidth\": " + tile +
+    text += "], \"tilewidth\": " + tile + "}],\n\"tilewidth\": " + tile +
             ",\n\"type\": \"map\",\n\"version\": \"1.8\",\n\"width\": " + number(maze.columns()) +
             "\n}\n";
     return writer.flush();
@@ -175,9 +193,10 @@ std::optional<std::string> writeTiledJson(const RowSource& maze, const TiledStyl
 std::optional<std::string> writeTmx(const RowSource& maze, const TiledStyle& style,
                                     const Metadata& metadata, ByteSink& sink,
                                     const RowProgress& progress) {
-    std::string picture;
-    if (auto failure = tilesetPicture(style, picture))
+    std::array<std::string, 4> pictures;
+    if (auto failure = tilePictures(style, pictures))
         return failure;
+    const std::vector<MapObject> objects = mapObjects(maze);
     const std::string tile = number(static_cast<std::uint64_t>(style.tileSize));
     PieceWriter writer(sink);
     std::string& text = writer.text();
@@ -186,38 +205,35 @@ std::optional<std::string> writeTmx(const RowSource& maze, const TiledStyle& sty
         "<map version=\"1.8\" tiledversion=\"1.8.2\" orientation=\"orthogonal\" "
         "renderorder=\"right-down\" width=\"" +
         number(maze.columns()) + "\" height=\"" + number(maze.rows()) + "\" tilewidth=\"" + tile +
-        "\" tileheight=\"" + tile + "\" infinite=\"0\" nextlayerid=\"3\">\n";
-    // The number of objects is known only after the tiles; Tiled counts them itself when
-    // nextobjectid is missing.
-    text += " <properties>\n";
+        "\" tileheight=\"" + tile + "\" infinite=\"0\" nextlayerid=\"3\" nextobjectid=\"" +
+        number(objects.size() + 1) + "\">\n <properties>\n";
     for (const auto& [key, value] : metadata) {
         text += "  <property name=\"" + xmlValue(key) + "\" value=\"" + xmlValue(value) + "\"/>\n";
     }
     text += " </properties>\n <tileset firstgid=\"1\" name=\"maze\" tilewidth=\"" + tile +
             "\" tileheight=\"" + tile +
-            "\" tilecount=\"4\" columns=\"4\">\n  <image format=\"png\" "
-            "width=\"" +
-            number(4 * static_cast<std::uint64_t>(style.tileSize)) + "\" height=\"" + tile +
-            "\">\n   <data encoding=\"base64\">" + picture + "</data>\n  </image>\n";
-    for (std::size_t id = 0; id < kTileTypes.size(); ++id)
-        text +=
-            "  <tile id=\"" + number(id) + "\" type=\"" + std::string(kTileTypes[id]) + "\"/>\n";
+            "\" tilecount=\"4\" columns=\"0\">\n  <grid orientation=\"orthogonal\" width=\"1\" "
+            "height=\"1\"/>\n";
+    for (std::size_t id = 0; id < kTileTypes.size(); ++id) {
+        text += "  <tile id=\"" + number(id) + "\" type=\"" + std::string(kTileTypes[id]) +
+                "\">\n   <image format=\"png\" width=\"" + tile + "\" height=\"" + tile +
+                "\">\n    <data encoding=\"base64\">" + pictures[id] +
+                "</data>\n   </image>\n  </tile>\n";
+    }
     text += " </tileset>\n <layer id=\"1\" name=\"maze\" width=\"" + number(maze.columns()) +
             "\" height=\"" + number(maze.rows()) + "\">\n  <data encoding=\"csv\">\n";
-    std::vector<MapObject> objects;
-    if (auto failure = writeTiles(maze, writer, ",\n", objects, progress))
+    if (auto failure = writeTiles(maze, writer, ",\n", progress))
         return failure;
-    std::string& tail = writer.text();
-    tail += "\n</data>\n </layer>\n <objectgroup id=\"2\" name=\"doors and start\">\n";
+    text += "\n</data>\n </layer>\n <objectgroup id=\"2\" name=\"doors and start\">\n";
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const MapObject& object = objects[i];
-        tail += "  <object id=\"" + number(i + 1) + "\" name=\"" + std::string(object.type) +
+        text += "  <object id=\"" + number(i + 1) + "\" name=\"" + std::string(object.type) +
                 "\" type=\"" + std::string(object.type) + "\" x=\"" +
                 number(std::uint64_t{object.x} * style.tileSize) + "\" y=\"" +
                 number(std::uint64_t{object.y} * style.tileSize) + "\" width=\"" + tile +
                 "\" height=\"" + tile + "\"/>\n";
     }
-    tail += " </objectgroup>\n</map>\n";
+    text += " </objectgroup>\n</map>\n";
     return writer.flush();
 }
 
