@@ -413,7 +413,8 @@ std::vector<OptionRow> makeTable() {
         added.fromFile = true;
     };
     colour(kWallColour,
-           "Colour of the walls in a picture or PDF: #rrggbb, #rgb or a CSS colour name. "
+           "Colour of the walls in a picture, PDF or Tiled map: #rrggbb, #rgb or a CSS "
+           "colour name. "
            "Default: blue.",
            applyColour<&maze::Palette::wall>, recordColour<&maze::Palette::wall, kWallColour>);
     colour(kPassageColour, "Colour of the passages. Default: white.",
@@ -421,10 +422,11 @@ std::vector<OptionRow> makeTable() {
            recordColour<&maze::Palette::passage, kPassageColour>);
     colour(kSolutionColour, "Colour of the solution's path. Default: red.",
            applyColour<&maze::Palette::path>, recordColour<&maze::Palette::path, kSolutionColour>);
-    OptionRow& cellSize = row("cell-size", {}, 0, "N",
-                              "Pixels per cell in a PNG, user units per cell in an SVG, 1 to " +
-                                  std::to_string(kMaxCellSize) +
-                                  ". Default: " + std::to_string(maze::kCellPixels) + ".");
+    OptionRow& cellSize = row(
+        "cell-size", {}, 0, "N",
+        "Pixels per cell in a PNG or a Tiled map's tiles, user units per cell in an "
+        "SVG, 1 to " +
+            std::to_string(kMaxCellSize) + ". Default: " + std::to_string(maze::kCellPixels) + ".");
     cellSize.apply = applyCellSize;
     cellSize.record = recordCellSize;
     cellSize.fromFile = true;

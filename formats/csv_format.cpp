@@ -13,11 +13,15 @@ std::optional<std::string> writeCsv(const RowSource& maze, ByteSink& sink,
     for (std::uint32_t y = 0; y < maze.rows(); ++y) {
         maze.readRow(y, cells.data());
         std::string& text = writer.text();
+        const std::size_t start = text.size();
+        text.resize(start + 2 * std::size_t{maze.columns()});
+        char* out = text.data() + start;
         for (std::uint32_t x = 0; x < maze.columns(); ++x) {
             const auto code = cellCode(cells[x], inOuterRing(x, y, maze.columns(), maze.rows()));
-            text += static_cast<char>('0' + static_cast<int>(code));
-            text += x + 1 == maze.columns() ? '\n' : ',';
+            out[2 * std::size_t{x}] = static_cast<char>('0' + static_cast<int>(code));
+            out[2 * std::size_t{x} + 1] = ',';
         }
+        text.back() = '\n';
         if (auto failure = writer.flushWhenFull())
             return failure;
         if (progress && (y % 64 == 63 || y + 1 == maze.rows()))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <type_traits>
 #include <vector>
 
@@ -18,8 +19,25 @@ class CellBits {
     void set(std::uint64_t cell) { words_[cell / 64] |= std::uint64_t{1} << (cell % 64); }
     void clear() { std::fill(words_.begin(), words_.end(), 0); }
 
+    // Makes rank() work; the bits must not change after.
+    void countRanks() {
+        ranks_.resize(words_.size());
+        std::uint64_t before = 0;
+        for (std::size_t i = 0; i < words_.size(); ++i) {
+            ranks_[i] = before;
+            before += static_cast<std::uint64_t>(std::popcount(words_[i]));
+        }
+    }
+    // How many bits before `cell` are set: a node's id from its cell, without a search.
+    std::uint64_t rank(std::uint64_t cell) const {
+        const std::uint64_t below = (std::uint64_t{1} << (cell % 64)) - 1;
+        return ranks_[cell / 64] +
+               static_cast<std::uint64_t>(std::popcount(words_[cell / 64] & below));
+    }
+
   private:
     std::vector<std::uint64_t> words_;
+    std::vector<std::uint64_t> ranks_;
 };
 
 // Right, down, left, up.
@@ -32,22 +50,36 @@ class Graph {
         : columns_(maze.columns()),
           rows_(maze.rows()),
           passages_(std::uint64_t{columns_} * rows_),
-          visited_(std::uint64_t{columns_} * rows_) {
-        std::vector<char> cells(columns_);
+          visited_(std::uint64_t{columns_} * rows_),
+          nodeCells_(std::uint64_t{columns_} * rows_) {
+        // One pass over the rows, three at a time: a cell's kind needs the rows beside it.
+        std::vector<char> above(columns_, kWallCell);
+        std::vector<char> here(columns_);
+        std::vector<char> below(columns_, kWallCell);
+        if (rows_ > 0)
+            maze.readRow(0, here.data());
         for (std::uint32_t y = 0; y < rows_; ++y) {
-            maze.readRow(y, cells.data());
+            if (y + 1 < rows_)
+                maze.readRow(y + 1, below.data());
+            else
+                std::fill(below.begin(), below.end(), kWallCell);
             for (std::uint32_t x = 0; x < columns_; ++x) {
-                if (cells[x] != kWallCell)
-                    passages_.set(index(x, y));
+                if (here[x] == kWallCell)
+                    continue;
+                const std::uint64_t cell = index(x, y);
+                passages_.set(cell);
+                const int beside = (x > 0 && here[x - 1] != kWallCell) +
+                                   (x + 1 < columns_ && here[x + 1] != kWallCell) +
+                                   (above[x] != kWallCell) + (below[x] != kWallCell);
+                if (beside != 2 || inOuterRing(x, y, columns_, rows_)) {
+                    nodes_.push_back(cell);
+                    nodeCells_.set(cell);
+                }
             }
+            std::swap(above, here);
+            std::swap(here, below);
             if (progress && (y % 64 == 63 || y + 1 == rows_))
                 progress(y + 1);
-        }
-        for (std::uint32_t y = 0; y < rows_; ++y) {
-            for (std::uint32_t x = 0; x < columns_; ++x) {
-                if (isNode(x, y))
-                    nodes_.push_back(index(x, y));
-            }
         }
         // Corridors that close on themselves are left unvisited by a walk from every
         // node; each gets a node on its first cell.
@@ -56,6 +88,7 @@ class Graph {
         for (std::uint64_t cell = 0; cell < std::uint64_t{columns_} * rows_; ++cell) {
             if (passages_[cell] && !visited_[cell] && !isNodeCell(cell)) {
                 loops.push_back(cell);
+                nodeCells_.set(cell);
                 markLoop(cell);
             }
         }
@@ -67,6 +100,7 @@ class Graph {
             nodes_ = std::move(merged);
         }
         visited_.clear();
+        nodeCells_.countRanks();
     }
 
     std::uint32_t columns() const { return columns_; }
@@ -110,10 +144,7 @@ class Graph {
         return failure;
     }
 
-    std::uint64_t nodeId(std::uint64_t cell) const {
-        return static_cast<std::uint64_t>(std::lower_bound(nodes_.begin(), nodes_.end(), cell) -
-                                          nodes_.begin());
-    }
+    std::uint64_t nodeId(std::uint64_t cell) const { return nodeCells_.rank(cell); }
 
   private:
     std::uint64_t index(std::uint32_t x, std::uint32_t y) const {
@@ -132,14 +163,7 @@ class Graph {
         return count;
     }
 
-    bool isNode(std::uint32_t x, std::uint32_t y) const {
-        return passages_[index(x, y)] &&
-               (inOuterRing(x, y, columns_, rows_) || neighbours(x, y) != 2);
-    }
-
-    bool isNodeCell(std::uint64_t cell) const {
-        return std::binary_search(nodes_.begin(), nodes_.end(), cell);
-    }
+    bool isNodeCell(std::uint64_t cell) const { return nodeCells_[cell]; }
 
     // Marks the corridor through `cell`, a loop with no node, as walked.
     void markLoop(std::uint64_t cell) {
@@ -217,6 +241,7 @@ class Graph {
     std::uint32_t rows_;
     CellBits passages_;
     CellBits visited_;
+    CellBits nodeCells_;
     // The nodes' cells in row order; a node's id is its place here.
     std::vector<std::uint64_t> nodes_;
     std::vector<std::uint64_t> loopNodes_;

@@ -104,12 +104,15 @@ std::optional<std::string> writeTiles(const RowSource& maze, PieceWriter& writer
     for (std::uint32_t y = 0; y < maze.rows(); ++y) {
         maze.readRow(y, cells.data());
         std::string& text = writer.text();
+        const std::size_t start = text.size();
+        text.resize(start + 2 * std::size_t{maze.columns()} - 1);
+        char* out = text.data() + start;
         for (std::uint32_t x = 0; x < maze.columns(); ++x) {
             const CellCode code =
                 cellCode(cells[x], inOuterRing(x, y, maze.columns(), maze.rows()));
-            text += static_cast<char>('1' + static_cast<int>(code));
+            out[2 * std::size_t{x}] = static_cast<char>('1' + static_cast<int>(code));
             if (x + 1 < maze.columns())
-                text += ',';
+                out[2 * std::size_t{x} + 1] = ',';
         }
         if (y + 1 < maze.rows())
             text += rowEnd;
