@@ -93,6 +93,9 @@ std::uint64_t MazeDocument::estimatedBytes(const ToolOptions& options,
     std::uint64_t bytes = kProgramBytes +
                           maze::LargeMaze::estimatedBytes(columns, rows, options.randomMode) +
                           maze::analysisBytes(columns, rows, analysed, options.solution);
+    // A graph keeps four bits a cell (formats/graph_format.h).
+    if (format == formats::Format::Graph)
+        bytes += std::uint64_t{columns} * rows / 2;
     if (format == formats::Format::Pdf) {
         const std::uint64_t pages = std::uint64_t{options.count} * (options.solution ? 2 : 1);
         bytes += formats::PdfModule::estimatedBytes(pages * columns * rows);

@@ -19,6 +19,19 @@ class CellBits {
     void set(std::uint64_t cell) { words_[cell / 64] |= std::uint64_t{1} << (cell % 64); }
     void clear() { std::fill(words_.begin(), words_.end(), 0); }
 
+    // Calls visit(cell) for each set bit in order, until it returns false. Returns
+    // whether every call returned true.
+    template <class Visit>
+    bool forEachSet(Visit visit) const {
+        for (std::size_t i = 0; i < words_.size(); ++i) {
+            for (std::uint64_t word = words_[i]; word != 0; word &= word - 1) {
+                if (!visit(i * 64 + static_cast<std::uint64_t>(std::countr_zero(word))))
+                    return false;
+            }
+        }
+        return true;
+    }
+
     // Makes rank() work; the bits must not change after.
     void countRanks() {
         ranks_.resize(words_.size());
@@ -72,7 +85,6 @@ class Graph {
                                    (x + 1 < columns_ && here[x + 1] != kWallCell) +
                                    (above[x] != kWallCell) + (below[x] != kWallCell);
                 if (beside != 2 || inOuterRing(x, y, columns_, rows_)) {
-                    nodes_.push_back(cell);
                     nodeCells_.set(cell);
                 }
             }
@@ -84,27 +96,23 @@ class Graph {
         // Corridors that close on themselves are left unvisited by a walk from every
         // node; each gets a node on its first cell.
         walkAll(nullptr);
-        std::vector<std::uint64_t> loops;
         for (std::uint64_t cell = 0; cell < std::uint64_t{columns_} * rows_; ++cell) {
             if (passages_[cell] && !visited_[cell] && !isNodeCell(cell)) {
-                loops.push_back(cell);
+                loopNodes_.push_back(cell);
                 nodeCells_.set(cell);
                 markLoop(cell);
             }
-        }
-        if (!loops.empty()) {
-            loopNodes_ = loops;
-            std::vector<std::uint64_t> merged;
-            std::merge(nodes_.begin(), nodes_.end(), loops.begin(), loops.end(),
-                       std::back_inserter(merged));
-            nodes_ = std::move(merged);
         }
         visited_.clear();
         nodeCells_.countRanks();
     }
 
     std::uint32_t columns() const { return columns_; }
-    const std::vector<std::uint64_t>& nodes() const { return nodes_; }
+    // Calls visit(cell) for each node in row order, until it returns false.
+    template <class Visit>
+    bool forEachNode(Visit visit) const {
+        return nodeCells_.forEachSet(visit);
+    }
 
     std::string_view kind(std::uint64_t cell) const {
         const auto x = static_cast<std::uint32_t>(cell % columns_);
@@ -198,7 +206,7 @@ class Graph {
     // each edge, with its cells in `cells` when that is set.
     template <class Found>
     void walkAll(Found found, std::vector<std::uint64_t>* cells = nullptr) {
-        for (const std::uint64_t node : nodes_) {
+        nodeCells_.forEachSet([&](std::uint64_t node) {
             const auto x = static_cast<std::int64_t>(node % columns_);
             const auto y = static_cast<std::int64_t>(node / columns_);
             for (std::size_t d = 0; d < 4; ++d) {
@@ -234,16 +242,17 @@ class Graph {
                 if constexpr (!std::is_same_v<Found, std::nullptr_t>)
                     found(Edge{node, current, length, cells});
             }
-        }
+            return true;
+        });
     }
 
     std::uint32_t columns_;
     std::uint32_t rows_;
     CellBits passages_;
     CellBits visited_;
+    // A node's id is the number of nodes before it in row order: its rank here.
     CellBits nodeCells_;
-    // The nodes' cells in row order; a node's id is its place here.
-    std::vector<std::uint64_t> nodes_;
+    // The nodes of kind "loop", in row order.
     std::vector<std::uint64_t> loopNodes_;
 };
 
@@ -276,22 +285,25 @@ std::optional<std::string> writeGraph(const RowSource& maze, const GraphStyle& s
         appendJsonString(text, keptValue(metadata[i].second));
     }
     text += "},\n\"nodes\": [";
-    const auto& nodes = graph.nodes();
-    for (std::size_t id = 0; id < nodes.size(); ++id) {
+    std::uint64_t id = 0;
+    std::optional<std::string> failure;
+    graph.forEachNode([&](std::uint64_t cell) {
         text += id == 0 ? "\n{\"id\": " : ",\n{\"id\": ";
-        appendNumber(text, id);
+        appendNumber(text, id++);
         text += ", \"kind\": \"";
-        text += graph.kind(nodes[id]);
+        text += graph.kind(cell);
         text += "\", \"cell\": ";
-        appendCell(text, nodes[id], columns);
+        appendCell(text, cell, columns);
         text += '}';
-        if (auto failure = writer.flushWhenFull())
-            return failure;
-    }
+        failure = writer.flushWhenFull();
+        return !failure;
+    });
+    if (failure)
+        return failure;
     text += "],\n\"edges\": [";
     bool first = true;
     std::vector<std::uint64_t> cells;
-    auto failure = graph.edges(style.cells ? &cells : nullptr, [&](const Graph::Edge& edge) {
+    failure = graph.edges(style.cells ? &cells : nullptr, [&](const Graph::Edge& edge) {
         text += first ? "\n{\"from\": " : ",\n{\"from\": ";
         first = false;
         appendNumber(text, graph.nodeId(edge.from));

@@ -33,8 +33,8 @@ struct GraphStyle {
 // on its first cell in row order, and an edge from it to itself.
 //
 // The passages rebuild from the graph exactly: the nodes' cells and the edges' cells.
-// Memory: three bits a cell, a word for each 64 cells and a word a node, besides a
-// piece of about a megabyte of text. Returns the sink's reason when a write fails.
+// Memory: four bits a cell (the passages, the corridors walked, the nodes, and a count
+// of nodes for each 64 cells), besides a piece of about a megabyte of text. Returns the sink's reason when a write fails.
 std::optional<std::string> writeGraph(const RowSource& maze, const GraphStyle& style,
                                       const Metadata& metadata, ByteSink& sink,
                                       const RowProgress& progress = {});
