@@ -36,7 +36,7 @@ constexpr std::string_view kNotes[] = {
     "after '=', also when it starts with '-': --continue=-1.",
     "The maze is grown whole before anything is written. Text, CSV and Tiled maps go out row "
     "by row, a PNG a row of pixels at a time and an SVG a row of cells at a time, so memory "
-    "stays small at any size; a graph takes two bits a cell more. Without --format, an output "
+    "stays small at any size; a graph takes four bits a cell more. Without --format, an output "
     "name ending in .txt, .png, .svg, .pdf, .csv, .tmj, .tmx or .json (a graph) gives that "
     "format, and any other ending is refused; a name without one, and standard output, give "
     "text, or with --like the format of its file. A picture, PDF or Tiled map keeps the "
