@@ -18,6 +18,7 @@
 
 #include "formats/graph_format.h"
 #include "formats/metadata_reader.h"
+#include "formats/tiled_metadata.h"
 #include "readers.h"
 #include "tool_process.h"
 
@@ -451,5 +452,79 @@ TEST(TiledMapFiles, CutShortTheyGiveTheSettingsWholeOrNone) {
     }
 }
 
+namespace formats_reader {
+
+struct PropertiesCase {
+    std::string name;
+    std::string file;
+    // Empty when the file keeps no properties the reader takes.
+    formats::Metadata expected;
+};
+
+void PrintTo(const PropertiesCase& propertiesCase, std::ostream* os) {
+    *os << propertiesCase.name;
+}
+
+class TiledProperties : public ::testing::TestWithParam<PropertiesCase> {};
+
+// The map's own properties as other tools may write them; those of layers, tilesets and
+// objects are not the map's.
+TEST_P(TiledProperties, AreTheMapsOwn) {
+    const std::string& file = GetParam().file;
+    const auto kind = formats::tiledMapKind(file);
+    ASSERT_TRUE(kind.has_value());
+    const auto properties = formats::tiledMapProperties(file, *kind);
+    if (GetParam().expected.empty())
+        EXPECT_EQ(properties, std::nullopt);
+    else
+        EXPECT_EQ(properties, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TiledProperties,
+    ::testing::Values(
+        PropertiesCase{"JsonAfterLayersWithTheirOwn",
+                       R"({"layers": [{"properties": [{"name": "seed", "value": "1"}]}],
+                           "properties": [{"name": "seed", "type": "int", "value": 7},
+                                          {"value": true, "name": "solution"}], "x": [[[]]]})",
+                       {{"seed", "7"}, {"solution", "true"}}},
+        PropertiesCase{"JsonEscapesAndPercents",
+                       "\xEF\xBB\xBF {\"properties\": [{\"name\": \"a\\u0062\", \"value\": "
+                       "\"\\\"\\ud83d\\ude00%41%25\"}]}",
+                       {{"ab",
+                         "\"\xF0\x9F\x98\x80"
+                         "A%"}}},
+        PropertiesCase{"JsonWithoutProperties", R"({"layers": [], "type": "map"})", {}},
+        PropertiesCase{"JsonNestedDeeply", "{\"a\": " + std::string(100000, '[') + "{", {}},
+        PropertiesCase{
+            "JsonBadPercent", R"({"properties": [{"name": "seed", "value": "%4"}]})", {}},
+        PropertiesCase{"XmlAfterATilesetWithItsOwn",
+                       "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<map a=\"x>y\">"
+                       "<tileset><properties><property name=\"seed\" value=\"1\"/></properties>"
+                       "</tileset><properties><property name=\"seed\" value=\"7\"/>"
+                       "<property name=\"mode\">last</property>"
+                       "<property name=\"x\" value='&lt;&#x41;&#66;&amp;&apos;'/>"
+                       "</properties></map>",
+                       {{"seed", "7"}, {"mode", "last"}, {"x", "<AB&'"}}},
+        PropertiesCase{"XmlUnknownEntity",
+                       "<map><properties><property name=\"x\" value=\"&nbsp;\"/></properties>"
+                       "</map>",
+                       {}},
+        PropertiesCase{"XmlPropertiesOfALayerOnly",
+                       "<map><layer><properties><property name=\"seed\" value=\"1\"/>"
+                       "</properties></layer></map>",
+                       {}}),
+    [](const ::testing::TestParamInfo<PropertiesCase>& param) { return param.param.name; });
+
+TEST(TiledMapKind, IsToldByContent) {
+    EXPECT_EQ(formats::tiledMapKind("  {}"), formats::Format::Tmj);
+    EXPECT_EQ(formats::tiledMapKind("<?xml version=\"1.0\"?><!DOCTYPE map><map>"),
+              formats::Format::Tmx);
+    EXPECT_EQ(formats::tiledMapKind("<?xml version=\"1.0\"?><svg><map>"), std::nullopt);
+    EXPECT_EQ(formats::tiledMapKind("<mapping>"), std::nullopt);
+    EXPECT_EQ(formats::tiledMapKind("###\n#.#\n"), std::nullopt);
+}
+
+}  // namespace formats_reader
 }  // namespace
 }  // namespace cli::testing
