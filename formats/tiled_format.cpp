@@ -159,9 +159,10 @@ std::optional<std::string> writeTiledJson(const RowSource& maze, const TiledStyl
         text += std::string(i == 0 ? "\n" : ",\n") + "{\"height\": " + tile +
                 ", \"id\": " + number(i + 1) + ", \"name\": \"" + std::string(object.type) +
                 "\", \"rotation\": 0, \"type\": \"" + std::string(object.type) +
-                "\", \"visible\": true, \"width\": " + tile +
-                ", \"x\": " + number(std::uint64_t{object.x} * style.tileSize) +
-                ", \"y\": " + number(std::uint64_t{object.y} * style.tileSize) + "}";
+                "\", \"visible\": true, \"width\": " + tile + ", \"x\": " +
+                number(std::uint64_t{object.x} * static_cast<std::uint64_t>(style.tileSize)) +
+                ", \"y\": " +
+                number(std::uint64_t{object.y} * static_cast<std::uint64_t>(style.tileSize)) + "}";
     }
     text +=
         "],\n\"opacity\": 1, \"type\": \"objectgroup\", \"visible\": true, \"x\": 0, \"y\": "
@@ -232,9 +233,10 @@ std::optional<std::string> writeTmx(const RowSource& maze, const TiledStyle& sty
         const MapObject& object = objects[i];
         text += "  <object id=\"" + number(i + 1) + "\" name=\"" + std::string(object.type) +
                 "\" type=\"" + std::string(object.type) + "\" x=\"" +
-                number(std::uint64_t{object.x} * style.tileSize) + "\" y=\"" +
-                number(std::uint64_t{object.y} * style.tileSize) + "\" width=\"" + tile +
-                "\" height=\"" + tile + "\"/>\n";
+                number(std::uint64_t{object.x} * static_cast<std::uint64_t>(style.tileSize)) +
+                "\" y=\"" +
+                number(std::uint64_t{object.y} * static_cast<std::uint64_t>(style.tileSize)) +
+                "\" width=\"" + tile + "\" height=\"" + tile + "\"/>\n";
     }
     text += " </objectgroup>\n</map>\n";
     return writer.flush();

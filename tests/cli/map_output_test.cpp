@@ -112,13 +112,19 @@ struct Rebuilt {
     std::string fault;
 };
 
+// The cell at column x and row y of `rows`.
+template <class Rows>
+auto& cellAt(Rows& rows, int x, int y) {
+    return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+}
+
 int passagesBeside(const std::vector<std::string>& rows, int x, int y) {
     int count = 0;
     for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
         const int nx = x + dx;
         const int ny = y + dy;
         if (ny >= 0 && ny < static_cast<int>(rows.size()) && nx >= 0 &&
-            nx < static_cast<int>(rows[0].size()) && rows[ny][nx] != '#')
+            nx < static_cast<int>(rows[0].size()) && cellAt(rows, nx, ny) != '#')
             ++count;
     }
     return count;
@@ -131,7 +137,8 @@ Rebuilt rebuild(const QJsonObject& graph, const std::vector<std::string>& text) 
     Rebuilt rebuilt;
     const int columns = graph["columns"].toInt();
     const int rows = graph["rows"].toInt();
-    rebuilt.rows.assign(rows, std::string(columns, '#'));
+    rebuilt.rows.assign(static_cast<std::size_t>(rows),
+                        std::string(static_cast<std::size_t>(columns), '#'));
     std::vector<std::pair<int, int>> nodes;
     for (const QJsonValue& value : graph["nodes"].toArray()) {
         const QJsonObject node = value.toObject();
@@ -140,7 +147,7 @@ Rebuilt rebuild(const QJsonObject& graph, const std::vector<std::string>& text) 
         if (node["id"].toInt() != static_cast<int>(nodes.size()))
             return {{}, "node ids are not 0, 1, 2, ..."};
         nodes.emplace_back(x, y);
-        rebuilt.rows[y][x] = '.';
+        cellAt(rebuilt.rows, x, y) = '.';
         const bool ring = x == 0 || y == 0 || x + 1 == columns || y + 1 == rows;
         const int beside = passagesBeside(text, x, y);
         const QString kind = node["kind"].toString();
@@ -157,8 +164,8 @@ Rebuilt rebuild(const QJsonObject& graph, const std::vector<std::string>& text) 
     }
     for (const QJsonValue& value : graph["edges"].toArray()) {
         const QJsonObject edge = value.toObject();
-        const auto from = nodes.at(edge["from"].toInt());
-        const auto to = nodes.at(edge["to"].toInt());
+        const auto from = nodes.at(static_cast<std::size_t>(edge["from"].toInt()));
+        const auto to = nodes.at(static_cast<std::size_t>(edge["to"].toInt()));
         std::vector<std::pair<int, int>> path = {from};
         for (const QJsonValue& cell : edge["cells"].toArray())
             path.emplace_back(cell.toArray()[0].toInt(), cell.toArray()[1].toInt());
@@ -170,7 +177,7 @@ Rebuilt rebuild(const QJsonObject& graph, const std::vector<std::string>& text) 
                               std::abs(path[i].second - path[i - 1].second);
             if (steps != 1)
                 return {{}, "an edge's cells are not one step apart"};
-            rebuilt.rows[path[i].second][path[i].first] = '.';
+            cellAt(rebuilt.rows, path[i].first, path[i].second) = '.';
         }
     }
     return rebuilt;
@@ -343,7 +350,7 @@ TiledMap expectedMap(const std::vector<std::string>& rows, int tile) {
             const int code = expectedCode(rows, x, y);
             map.tiles.push_back(code + 1);
             if (code == 3)
-                map.objects.emplace("door", x * tile, y * tile);
+                map.objects.emplace("door", static_cast<int>(x) * tile, static_cast<int>(y) * tile);
         }
     }
     if (rows.size() > 2 && rows[0].size() > 2 && rows[1][1] != '#')
