@@ -58,6 +58,7 @@ MazeDocument::MazeDocument(const ToolOptions& options, const maze::GrowSettings&
     style_.colours = options.colours;
     style_.solution = options.solution;
     style_.page = options.page;
+    style_.graphCells = options.graphCells;
     if (mask != nullptr) {
         root_ = {starts.front().x, starts.front().y, starts.size() > 1};
         maze_.setShape(mask, std::move(starts));
@@ -137,6 +138,9 @@ std::uint64_t MazeDocument::estimatedBytes(const ToolOptions& options,
     std::uint64_t bytes = kProgramBytes +
                           maze::LargeMaze::estimatedBytes(columns, rows, options.randomMode) +
                           maze::analysisBytes(columns, rows, analysed, options.solution);
+    // A graph keeps four bits a cell (formats/graph_format.h).
+    if (format == formats::Format::Graph)
+        bytes += std::uint64_t{columns} * rows / 2;
     if (format == formats::Format::Pdf) {
         const std::uint64_t pages = std::uint64_t{options.count} * (options.solution ? 2 : 1);
         bytes += formats::PdfModule::estimatedBytes(pages * columns * rows);

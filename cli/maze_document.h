@@ -59,9 +59,9 @@ class MazeDocument final : public formats::Document {
 
     // About the most memory a run of `options` takes: the program itself (about 5 MiB),
     // the maze as it grows (maze::LargeMaze::estimatedBytes), the analysis the options
-    // ask for (maze::analysisBytes), and for a PDF the document the library keeps. For
-    // the message when memory runs out; measured peaks are 90 % to 120 % of it from
-    // 2048 x 2048 cells up.
+    // ask for (maze::analysisBytes), for a graph its four bits a cell, and for a PDF the
+    // document the library keeps. For the message when memory runs out; measured peaks
+    // are 90 % to 120 % of it from 2048 x 2048 cells up.
     static std::uint64_t estimatedBytes(const ToolOptions& options,
                                         const maze::GrowSettings& settings, formats::Format format);
 

@@ -349,6 +349,13 @@ Refusal applyCandidates(std::string_view text, ToolOptions& options) {
     return std::nullopt;
 }
 
+Refusal applyGraphCells(std::string_view text, ToolOptions& options) {
+    if (text != "yes" && text != "no")
+        return "yes or no";
+    options.graphCells = text == "yes";
+    return std::nullopt;
+}
+
 Refusal applyStatistics(std::string_view text, ToolOptions& options) {
     if (text.empty())
         return "a file name; use - for standard output";
@@ -549,7 +556,8 @@ std::vector<OptionRow> makeTable() {
         added.fromFile = true;
     };
     colour(kWallColour,
-           "Colour of the walls in a picture or PDF: #rrggbb, #rgb or a CSS colour name. "
+           "Colour of the walls in a picture, PDF or Tiled map: #rrggbb, #rgb or a CSS "
+           "colour name. "
            "Default: blue.",
            applyColour<&maze::Palette::wall>, recordColour<&maze::Palette::wall, kWallColour>);
     colour(kPassageColour, "Colour of the passages. Default: white.",
@@ -557,10 +565,11 @@ std::vector<OptionRow> makeTable() {
            recordColour<&maze::Palette::passage, kPassageColour>);
     colour(kSolutionColour, "Colour of the solution's path. Default: red.",
            applyColour<&maze::Palette::path>, recordColour<&maze::Palette::path, kSolutionColour>);
-    OptionRow& cellSize = row("cell-size", {}, 0, "N",
-                              "Pixels per cell in a PNG, user units per cell in an SVG, 1 to " +
-                                  std::to_string(kMaxCellSize) +
-                                  ". Default: " + std::to_string(maze::kCellPixels) + ".");
+    OptionRow& cellSize = row(
+        "cell-size", {}, 0, "N",
+        "Pixels per cell in a PNG or a Tiled map's tiles, user units per cell in an "
+        "SVG, 1 to " +
+            std::to_string(kMaxCellSize) + ". Default: " + std::to_string(maze::kCellPixels) + ".");
     cellSize.apply = applyCellSize;
     cellSize.record = recordCellSize;
     cellSize.fromFile = true;
@@ -590,15 +599,19 @@ std::vector<OptionRow> makeTable() {
         .apply = applyCandidates<true>;
     row("easiest-of", {}, 0, "N", "As --hardest-of, keeping the lowest difficulty.").apply =
         applyCandidates<false>;
+    row("graph-cells", {}, 0, "",
+        "In a graph (-f graph), lists the cells of each edge's corridor besides its length.")
+        .apply = applyGraphCells;
 
     OptionRow& statistics = row("stats", {}, 0, "FILE",
                                 "Writes the maze's statistics to FILE as JSON (- for standard "
                                 "output, when the maze goes to a file).");
     statistics.apply = applyStatistics;
     statistics.offers = Offers::Files;
-    OptionRow& like = row("like", {}, 0, "FILE",
-                          "Makes the maze of FILE, a PNG, SVG or PDF that mazegen-cli wrote, "
-                          "again from the settings it keeps; options given beside it win.");
+    OptionRow& like =
+        row("like", {}, 0, "FILE",
+            "Makes the maze of FILE, a PNG, SVG, PDF, TMJ or TMX map that "
+            "mazegen-cli wrote, again from the settings it keeps; options given beside it win.");
     like.apply = applyLike;
     like.offers = Offers::Files;
     return rows;

@@ -28,7 +28,8 @@ constexpr std::string_view kUsage = "Usage: mazegen-cli [OPTION]...\n";
 constexpr std::string_view kDescription =
     "Makes one random corridor maze exactly as the mazegen window does from the same "
     "settings, seed and starting direction, and writes it as text, as a PNG or SVG picture, "
-    "or as a PDF to print, which may hold a worksheet of many mazes with their answers. "
+    "as a PDF to print, which may hold a worksheet of many mazes with their answers, or as a "
+    "map for games and programs: CSV, a Tiled map or a graph of its corridors. "
     "Beyond the window's 128 x 128 cells it grows far larger mazes the same way.";
 
 // Paragraphs of the notes after the option list.
@@ -37,13 +38,20 @@ constexpr std::string_view kNotes[] = {
     "hexadecimal ($1F, x1F, 0x1F), with leading spaces and one sign allowed; the percentages "
     "and the attempts keep their low 8 bits. A value may follow its option after a space or "
     "after '=', also when it starts with '-': --continue=-1.",
-    "The maze is grown whole before anything is written. Text goes out row by row, a PNG a "
-    "row of pixels at a time and an SVG a row of cells at a time, so memory stays small at "
-    "any size. Without --format, an output name ending in .png, .svg, .pdf or .txt gives that "
+    "The maze is grown whole before anything is written. Text, CSV and Tiled maps go out row "
+    "by row, a PNG a row of pixels at a time and an SVG a row of cells at a time, so memory "
+    "stays small at any size; a graph takes four bits a cell more. Without --format, an output "
+    "name ending in .txt, .png, .svg, .pdf, .csv, .tmj, .tmx or .json (a graph) gives that "
     "format, and any other ending is refused; a name without one, and standard output, give "
-    "text, or with --like the format of its file. A picture or PDF keeps the settings, the "
-    "seed, the starting and final directions, the colours and what is drawn, so that --like "
-    "makes it again. It is not written to a terminal.",
+    "text, or with --like the format of its file. A picture, PDF or Tiled map keeps the "
+    "settings, the seed, the starting and final directions, the colours and what is drawn, so "
+    "that --like makes it again. A picture or PDF is not written to a terminal.",
+    "CSV gives each cell a number: 0 wall, 1 passage, 2 solution, 3 door (a passage in the "
+    "outer wall). A Tiled map's tile layer holds these numbers plus one, its tiles take the "
+    "colours and --cell-size pixels a side, and an object layer holds the doors and the start. "
+    "A graph lists as nodes the doors, junctions and dead ends with their cells [x, y] (column "
+    "and row of the text), and as edges the corridors between them, each with its length in "
+    "steps and with --graph-cells its cells.",
     "A file is replaced in one step once the new one is complete, keeping its mode, owner and "
     "group as far as the user may set them; an interrupt leaves it as it was. A symbolic link is "
     "followed and the file it names is replaced. /dev/stdout, /dev/fd/N, devices and pipes are "

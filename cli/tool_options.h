@@ -65,6 +65,8 @@ struct ToolOptions {
     bool transparentOutside = false;
     // --loops: the share of dead ends opened into a loop, 0 to 100; 0 keeps the tree.
     std::uint8_t loops = 0;
+    // Whether a graph's edges list their cells.
+    bool graphCells = false;
     // Where the statistics go: empty for none, "-" for standard output.
     std::string statistics;
     // --like: the file the settings were taken from, and its format, which is the

@@ -31,6 +31,8 @@ struct DrawStyle {
     // A PDF's page and its margins.
     PageSize page;
     double marginMm = 15;
+    // Whether a graph's edges list the cells of their corridors.
+    bool graphCells = false;
 };
 
 // The words a document carries besides its mazes, in ASCII.

@@ -4,10 +4,13 @@
 #include <array>
 #include <vector>
 
+#include "formats/csv_format.h"
+#include "formats/graph_format.h"
 #include "formats/pdf_writer.h"
 #include "formats/png_format.h"
 #include "formats/svg_format.h"
 #include "formats/text_format.h"
+#include "formats/tiled_format.h"
 #include "maze/ascii.h"
 
 namespace formats {
@@ -52,6 +55,38 @@ std::optional<std::string> writePdfDocument(Document& document, ByteSink& sink,
     return loaded.module->write(document, sink, progress);
 }
 
+std::optional<std::string> writeCsvDocument(Document& document, ByteSink& sink,
+                                            const RowProgress& progress) {
+    return writeCsv(document.make(0), sink, progress);
+}
+
+TiledStyle tiledStyle(const Document& document) {
+    TiledStyle style;
+    style.tileSize = document.style().cellSize;
+    style.colours = document.style().colours;
+    return style;
+}
+
+std::optional<std::string> writeTmjDocument(Document& document, ByteSink& sink,
+                                            const RowProgress& progress) {
+    const RowSource& maze = document.make(0);
+    return writeTiledJson(maze, tiledStyle(document), document.metadata(), sink, progress);
+}
+
+std::optional<std::string> writeTmxDocument(Document& document, ByteSink& sink,
+                                            const RowProgress& progress) {
+    const RowSource& maze = document.make(0);
+    return writeTmx(maze, tiledStyle(document), document.metadata(), sink, progress);
+}
+
+std::optional<std::string> writeGraphDocument(Document& document, ByteSink& sink,
+                                              const RowProgress& progress) {
+    const RowSource& maze = document.make(0);
+    GraphStyle style;
+    style.cells = document.style().graphCells;
+    return writeGraph(maze, style, document.metadata(), sink, progress);
+}
+
 std::optional<std::string> pdfRefuses(std::uint32_t columns, std::uint32_t rows,
                                       std::uint32_t count) {
     const std::string size = std::to_string(columns) + " x " + std::to_string(rows);
@@ -74,7 +109,7 @@ std::optional<std::string> pdfPrepare() {
     return std::nullopt;
 }
 
-constexpr std::array<FormatRow, 4> kFormats = {{
+constexpr std::array<FormatRow, 8> kFormats = {{
     {Format::Text, "text", ".txt", "text (one line per row, '#' wall, '.' passage)", false, false,
      "", writeTextDocument, nullptr, nullptr},
     {Format::Png, "png", ".png", "png", true, false, "\x89PNG\r\n\x1a\n", writePngDocument, nullptr,
@@ -82,6 +117,16 @@ constexpr std::array<FormatRow, 4> kFormats = {{
     {Format::Svg, "svg", ".svg", "svg", true, false, "", writeSvgDocument, nullptr, nullptr},
     {Format::Pdf, "pdf", ".pdf", "pdf", true, true, "%PDF-", writePdfDocument, pdfRefuses,
      pdfPrepare},
+    {Format::Csv, "csv", ".csv", "csv (one line per row: 0 wall, 1 passage, 2 solution, 3 door)",
+     false, false, "", writeCsvDocument, nullptr, nullptr},
+    {Format::Tmj, "tmj", ".tmj", "tmj (Tiled JSON map)", false, false, "", writeTmjDocument,
+     nullptr, nullptr},
+    {Format::Tmx, "tmx", ".tmx", "tmx (Tiled XML map)", false, false, "", writeTmxDocument, nullptr,
+     nullptr},
+    {Format::Graph, "graph", ".json",
+     "graph (JSON: doors, junctions and dead ends, and the "
+     "corridors between them)",
+     false, false, "", writeGraphDocument, nullptr, nullptr},
 }};
 
 // formatRow() finds a row by its format's number.

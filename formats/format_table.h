@@ -14,7 +14,7 @@
 
 namespace formats {
 
-enum class Format : std::uint8_t { Text, Png, Svg, Pdf };
+enum class Format : std::uint8_t { Text, Png, Svg, Pdf, Csv, Tmj, Tmx, Graph };
 
 struct FormatRow {
     Format format;

@@ -18,6 +18,7 @@
 #include "formats/pdf_writer.h"
 #include "formats/png_format.h"
 #include "formats/svg_format.h"
+#include "formats/tiled_metadata.h"
 #include "maze/ascii.h"
 
 namespace formats {
@@ -580,6 +581,30 @@ FileMetadata readFileMetadata(const std::string& path) {
             return unreadable(*failure);
         auto metadata = scanner.settings();
         return metadata ? found(Format::Pdf, std::move(*metadata)) : FileMetadata{};
+    }
+    // A Tiled map is told by its root element, within its first piece; its properties
+    // may stand anywhere once Tiled has saved it again, so the whole map is read, up to
+    // the limit.
+    std::string piece(kPieceSize, '\0');
+    while (head.size() < kPieceSize) {
+        const std::size_t got = input.read(piece.data(), kPieceSize - head.size());
+        if (got == 0)
+            break;
+        head.append(piece.data(), got);
+    }
+    if (input.failure())
+        return unreadable(*input.failure());
+    if (const auto kind = tiledMapKind(head)) {
+        std::string bytes = std::move(head);
+        while (const std::size_t got = input.read(piece.data(), piece.size())) {
+            if (bytes.size() + got > kMetadataReadLimit)
+                return unreadable(Input::tooLarge());
+            bytes.append(piece.data(), got);
+        }
+        if (input.failure())
+            return unreadable(*input.failure());
+        auto metadata = tiledMapProperties(bytes, *kind);
+        return metadata ? found(*kind, std::move(*metadata)) : FileMetadata{};
     }
     SvgSettingsScanner scanner;
     if (auto failure = scan(input, head, scanner))

@@ -1,5 +1,6 @@
-// Reads back the settings that the tool's PNG, SVG and PDF writers keep in a file. The
-// file may come from anyone: reading it takes bounded time and memory whatever it holds.
+// Reads back the settings that the tool's PNG, SVG, PDF and Tiled map writers keep in a
+// file. The file may come from anyone: reading it takes bounded time and memory whatever
+// it holds.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,8 @@ struct FileMetadata {
 //    that starts with kPdfSettingsMarker (formats/pdf_writer.h), unpacked
 //    (formats/metadata_text.h). The PDF writer keeps the settings there because that
 //    dictionary is never compressed, so no PDF parser is needed to find them.
+//  - a Tiled map (a JSON object, or XML whose root is <map>): its map properties
+//    (formats/tiled_metadata.h), the whole map read, up to the limit;
 //  - anything else is taken for an SVG: the attributes of the first element that starts
 //    with kSvgSettingsElement, except xmlns ones, percent-decoded.
 // None when the kind's data is missing or malformed (a PNG without text chunks counts as

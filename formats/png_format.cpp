@@ -164,7 +164,8 @@ bool encode(png_structp png, png_infop info, const RowSource& maze, const PngSty
     std::uint32_t cellPattern[256];
     for (unsigned c = 0; c < 256; ++c) {
         const std::uint32_t ones = bits == 1 ? 0xFFFFFFFFu : 0x55555555u;
-        const std::uint32_t all = paletteIndex(static_cast<char>(c), style.transparentOutside) * ones;
+        const std::uint32_t all =
+            paletteIndex(static_cast<char>(c), style.transparentOutside) * ones;
         cellPattern[c] = cellBits >= 32 ? all : all & ((1u << cellBits) - 1u);
     }
     for (std::uint32_t y = 0; y < maze.rows(); ++y) {

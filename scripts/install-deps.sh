@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libbenchmark-dev   # tests and benchmarks
     xvfb xauth xdotool x11-utils    # tests of the real window on a virtual display
     imagemagick                     # screenshots of that window
+    tiled                           # tests: Tiled loads and converts the .tmx and .tmj maps
     fonts-dejavu-core fonts-liberation2
     time hyperfine                  # GNU time and hyperfine, for timing whole runs
     pngcheck netpbm                 # tests: a PNG checker; bench-cli.sh: pnmtopng beside ours

@@ -74,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"Direction",
                   {"--direction", "north"},
                   "--direction: 'north' is not none, up, down, left or right, or its initial"},
-        UsageCase{"Format", {"-f", "jpeg"}, "--format: 'jpeg' is not text, png, svg or pdf"},
+        UsageCase{"Format",
+                  {"-f", "jpeg"},
+                  "--format: 'jpeg' is not text, png, svg, pdf, csv, tmj, tmx or graph"},
         UsageCase{"SeedNegative", {"--seed=-1"}, "--seed: '-1' " + kSeedRange},
         UsageCase{"SeedTooLarge", {"-s", "4294967296"}, "--seed: '4294967296' " + kSeedRange},
         UsageCase{"SeedHexadecimal", {"--seed", "0x10"}, "--seed: '0x10' " + kSeedRange},
@@ -93,8 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnwrittenEnding",
                   {"-o", "x.jpg"},
                   "--output: 'x.jpg' ends in .jpg, a format mazegen-cli does not write; it "
-                  "writes text (.txt), png (.png), svg (.svg) and pdf (.pdf): give one of "
-                  "those endings, or say which with --format"},
+                  "writes text (.txt), png (.png), svg (.svg), pdf (.pdf), csv (.csv), tmj "
+                  "(.tmj), tmx (.tmx) and graph (.json): give one of those endings, or say "
+                  "which with --format"},
         UsageCase{"ManyMazesInAPicture",
                   {"--count", "2", "-o", "x.png"},
                   "--count: more than one maze needs PDF output (-f pdf or an output name "

@@ -1,4 +1,4 @@
-// --like: a PNG, SVG or PDF of mazegen-cli makes its maze again, whole worksheets too;
+// --like: a PNG, SVG, PDF or Tiled map of mazegen-cli makes its maze again, whole worksheets too;
 // options beside it win; a file without settings is refused.
 #include <gtest/gtest.h>
 
@@ -70,7 +70,8 @@ TEST_P(LikeRoundTrip, MakesTheSameMazeAndTheSameFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, LikeRoundTrip, ::testing::Values("png", "svg", "pdf"),
+INSTANTIATE_TEST_SUITE_P(Formats, LikeRoundTrip,
+                         ::testing::Values("png", "svg", "pdf", "tmj", "tmx"),
                          [](const ::testing::TestParamInfo<QString>& param) {
                              return param.param.toStdString();
                          });
