@@ -1,5 +1,6 @@
 #include "cli/tool.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -74,8 +75,6 @@ class Run {
     int growAndWrite();
 
   private:
-    std::string shownName(std::string_view row) const;
-    std::string sizeText() const;
     int settingError(const maze::SettingError& error);
     int writeFailure(const OutputSink* failed, const std::string& path, const std::string& reason);
     int notEnoughMemory();
@@ -94,23 +93,13 @@ class Run {
 };
 
 // An option's name in messages: as it was typed, or its own long name.
-std::string Run::shownName(std::string_view row) const {
-    const std::string_view typed = options_.typedAs(row);
+std::string shownName(const ToolOptions& options, std::string_view row) {
+    const std::string_view typed = options.typedAs(row);
     return typed.empty() ? "--" + std::string(row) : std::string(typed);
 }
 
-std::string Run::sizeText() const {
-    return std::to_string(settings_.lastColumn + 1) + " x " + std::to_string(settings_.lastRow + 1);
-}
-
 int Run::settingError(const maze::SettingError& error) {
-    const std::string_view row = kSettingRows[static_cast<std::size_t>(error.setting())];
-    err_ << kProgram << shownName(row) << ": " << formats::quoted(error.text()) << error.rest();
-    // A text that is no number at all is told what the setting takes; a size out of range
-    // says its range already.
-    if (error.rest() == maze::kNotAnInteger)
-        err_ << " (" << optionNamed(row)->range << ")";
-    err_ << '\n' << kTryHelp;
+    err_ << kProgram << settingErrorMessage(options_, error) << '\n' << kTryHelp;
     return kExitBadInput;
 }
 
@@ -193,10 +182,7 @@ void Run::reportSkippedSeeds(const std::vector<std::uint32_t>& seeds) {
 }
 
 int Run::notEnoughMemory() {
-    constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
-    const std::uint64_t bytes = MazeDocument::estimatedBytes(options_, settings_, format_.format);
-    err_ << kProgram << "not enough memory for a " << sizeText() << " maze (about "
-         << std::max<std::uint64_t>(1, (bytes + kMebibyte / 2) / kMebibyte) << " MiB needed)\n";
+    err_ << kProgram << notEnoughMemoryMessage(options_, settings_, format_.format) << '\n';
     return kExitWriteFailed;
 }
 
@@ -209,7 +195,7 @@ int Run::noRoomForDoors() {
             break;
         }
     }
-    err_ << "no room for doors: no passage but the start cell lies just inside the border\n";
+    err_ << kNoRoomForDoorsMessage << '\n';
     return kExitBadInput;
 }
 
@@ -262,6 +248,27 @@ int Run::growAndWrite() {
 }
 
 }  // namespace
+
+std::string settingErrorMessage(const ToolOptions& options, const maze::SettingError& error) {
+    const std::string_view row = kSettingRows[static_cast<std::size_t>(error.setting())];
+    std::string message =
+        shownName(options, row) + ": " + formats::quoted(error.text()) + error.rest();
+    // A text that is no number at all is told what the setting takes; a size out of range
+    // says its range already.
+    if (error.rest() == maze::kNotAnInteger)
+        message += " (" + std::string(optionNamed(row)->range) + ")";
+    return message;
+}
+
+std::string notEnoughMemoryMessage(const ToolOptions& options, const maze::GrowSettings& settings,
+                                   formats::Format format) {
+    constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
+    const std::uint64_t bytes = MazeDocument::estimatedBytes(options, settings, format);
+    return "not enough memory for a " + std::to_string(settings.lastColumn + 1) + " x " +
+           std::to_string(settings.lastRow + 1) + " maze (about " +
+           std::to_string(std::max<std::uint64_t>(1, (bytes + kMebibyte / 2) / kMebibyte)) +
+           " MiB needed)";
+}
 
 int runTool(const std::vector<std::string>& arguments, const Streams& streams, MessageStream& err) {
     const CommandLine commandLine = parseCommandLine(arguments);
