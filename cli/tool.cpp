@@ -186,16 +186,8 @@ int Run::notEnoughMemory() {
     return kExitWriteFailed;
 }
 
-// Blames the option that asked for doors when it was typed; otherwise says what is missing.
 int Run::noRoomForDoors() {
-    err_ << kProgram;
-    for (const std::string_view asking : {"openings", "solution"}) {
-        if (!options_.typedAs(asking).empty()) {
-            err_ << options_.typedAs(asking) << ": ";
-            break;
-        }
-    }
-    err_ << kNoRoomForDoorsMessage << '\n';
+    err_ << kProgram << noRoomForDoorsMessage(options_) << '\n';
     return kExitBadInput;
 }
 
@@ -268,6 +260,18 @@ std::string notEnoughMemoryMessage(const ToolOptions& options, const maze::GrowS
            std::to_string(settings.lastRow + 1) + " maze (about " +
            std::to_string(std::max<std::uint64_t>(1, (bytes + kMebibyte / 2) / kMebibyte)) +
            " MiB needed)";
+}
+
+// Blames the option that asked for doors when it was typed; otherwise says what is missing.
+std::string noRoomForDoorsMessage(const ToolOptions& options) {
+    std::string message;
+    for (const std::string_view asking : {"openings", "solution"}) {
+        if (!options.typedAs(asking).empty()) {
+            message = std::string(options.typedAs(asking)) + ": ";
+            break;
+        }
+    }
+    return message + "no room for doors: no passage but the start cell lies just inside the border";
 }
 
 int runTool(const std::vector<std::string>& arguments, const Streams& streams, MessageStream& err) {

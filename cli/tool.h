@@ -64,7 +64,7 @@ std::string settingErrorMessage(const ToolOptions& options, const maze::SettingE
 // "not enough memory for a W x H maze (about N MiB needed)".
 std::string notEnoughMemoryMessage(const ToolOptions& options, const maze::GrowSettings& settings,
                                    formats::Format format);
-inline constexpr std::string_view kNoRoomForDoorsMessage =
-    "no room for doors: no passage but the start cell lies just inside the border";
+// "--openings: no room for doors: ...", naming the option that asked for doors.
+std::string noRoomForDoorsMessage(const ToolOptions& options);
 
 }  // namespace cli

@@ -96,7 +96,7 @@ maze::MazeAnalysis grow(const Checked& checked, std::uint32_t seed, bool full,
             analysis =
                 maze::analyseMaze(grid, openings, full && openings != maze::Openings::None, full);
         if (analysis.noRoomForDoors)
-            throw Error(std::string(cli::kNoRoomForDoorsMessage));
+            throw Error(cli::noRoomForDoorsMessage(checked.options));
         return analysis;
     } catch (const std::bad_alloc&) {
         throw Error(
