@@ -16,11 +16,21 @@ import mazegen
 
 
 def best_time(action, repeat):
-    best = float("inf")
+    """The best wall time of `repeat` runs, and the processor time of that run."""
+    best = (float("inf"), 0.0)
     for _ in range(repeat):
-        start = time.perf_counter()
+        start, cpu = time.perf_counter(), time.process_time()
         action()
-        best = min(best, time.perf_counter() - start)
+        best = min(best, (time.perf_counter() - start, time.process_time() - cpu))
+    return best
+
+
+def alternating(actions, repeat):
+    """best_time of each action, the actions run in turns so that they share the
+    machine's busy and quiet moments alike."""
+    best = [(float("inf"), 0.0)] * len(actions)
+    for _ in range(repeat):
+        best = [min(old, best_time(action, 1)) for old, action in zip(best, actions)]
     return best
 
 
@@ -30,7 +40,7 @@ def main():
     parser.add_argument("--count", type=int, default=10000, help="mazes in a batch")
     parser.add_argument("--cli-count", type=int, default=500, help="mazegen-cli runs timed")
     parser.add_argument("--size", type=int, default=32, help="columns and rows")
-    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--repeat", type=int, default=7)
     args = parser.parse_args()
     n, side = args.count, args.size
 
@@ -43,8 +53,10 @@ def main():
         assert text == "".join("".join("#" if c else "." for c in row) + "\n"
                                for row in grids[i]), "batch differs from mazegen-cli"
 
-    one = best_time(lambda: mazegen.batch(n, side, side, seed=1, threads=1), args.repeat)
-    two = best_time(lambda: mazegen.batch(n, side, side, seed=1, threads=2), args.repeat)
+    load = os.getloadavg()[0]
+    (one, one_cpu), (two, two_cpu) = alternating(
+        [lambda: mazegen.batch(n, side, side, seed=1, threads=1),
+         lambda: mazegen.batch(n, side, side, seed=1, threads=2)], args.repeat)
 
     def run_cli():
         with open(os.devnull, "wb") as null:
@@ -52,14 +64,18 @@ def main():
                 subprocess.run([args.cli, "--length", str(side), "--width", str(side),
                                 "--seed", str(seed)], stdout=null, check=True)
 
-    cli = best_time(run_cli, 1) / args.cli_count
+    cli = best_time(run_cli, 1)[0] / args.cli_count
 
-    print(f"{n} mazes of {side} x {side}, cores: {os.cpu_count()}")
-    print(f"batch, 1 thread:   {n / one:10.0f} mazes/s ({one:.3f} s)")
-    print(f"batch, 2 threads:  {n / two:10.0f} mazes/s ({two:.3f} s)")
+    print(f"{n} mazes of {side} x {side}, cores: {os.cpu_count()}, load average at the start: "
+          f"{load:.1f}")
+    print(f"batch, 1 thread:   {n / one:10.0f} mazes/s ({one:.3f} s, {one_cpu:.3f} s of processor)")
+    print(f"batch, 2 threads:  {n / two:10.0f} mazes/s ({two:.3f} s, {two_cpu:.3f} s of processor)")
     print(f"mazegen-cli, one process a maze: {1 / cli:10.0f} mazes/s "
           f"({args.cli_count} runs, {cli * 1000:.2f} ms a maze)")
     print(f"2 threads / 1 thread:         {one / two:.2f} x")
+    # Below 2 x only where the second thread waited for a core or for the first one.
+    print(f"processor time, 1 thread / 2 threads: {one_cpu / two_cpu:.2f} "
+          "(1.00: the threads do no more work together than one alone)")
     print(f"batch 1 thread / mazegen-cli: {cli * n / one:.0f} x")
 
 
