@@ -132,6 +132,8 @@ ERRORS = [
     (dict(columns=0, rows=5), ["--length", "0", "--width", "5"]),
     (dict(columns=5, rows=40000), ["--length", "5", "--width", "40000"]),
     (dict(columns=5, rows=5, direction="sideways"), ["--direction", "sideways"]),
+    (dict(columns=5, rows=5, mode="spiral"), ["--mode", "spiral"]),
+    (dict(columns=5, rows=5, doors="everywhere"), ["--openings", "everywhere"]),
     (dict(columns=3, rows=3, doors="corners"), ["--length", "3", "--width", "3", "--openings",
                                                 "corners"]),
 ]
