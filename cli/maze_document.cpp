@@ -131,7 +131,7 @@ const formats::RowSource* MazeDocument::grow(std::uint32_t seed) {
 std::uint64_t MazeDocument::estimatedBytes(const ToolOptions& options,
                                            const maze::GrowSettings& settings,
                                            formats::Format format) {
-    constexpr std::uint64_t kProgramBytes = std::uint64_t{5} << 20;
+    constexpr std::uint64_t kProgramBytes = std::uint64_t{6} << 20;
     const std::uint32_t columns = settings.lastColumn + 1;
     const std::uint32_t rows = settings.lastRow + 1;
     const bool analysed = options.openings != maze::Openings::None || !options.statistics.empty();

@@ -57,7 +57,8 @@ class MazeDocument final : public formats::Document {
 
     static constexpr std::uint32_t kMostSeedsTried = 1000;
 
-    // About the most memory a run of `options` takes: the program itself (about 5 MiB),
+    // About the most memory a run of `options` takes: the program itself (about 6 MiB, with
+    // libmazegen and the C++ runtime as shared libraries),
     // the maze as it grows (maze::LargeMaze::estimatedBytes), the analysis the options
     // ask for (maze::analysisBytes), for a graph its four bits a cell, and for a PDF the
     // document the library keeps. For the message when memory runs out; measured peaks

@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "maze/library_export.h"
+
 namespace cli {
 
 // Text written with <<, a line at a time: each line, and whatever a flush() finds, goes
 // out in one write(). It is no std::ostream on purpose: a stream needs the locale
 // machinery, whose start-up alone costs a short run more than its maze.
-class MessageStream {
+class MAZEGEN_INTERNAL MessageStream {
   public:
     // Writes to descriptor `fd`; a failed write is dropped, as there is nowhere left to
     // tell of it.

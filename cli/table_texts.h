@@ -5,15 +5,17 @@
 
 #include <string>
 
+#include "maze/library_export.h"
+
 namespace cli {
 
 // A bash completion script for mazegen-cli: every option by its long names, its short
 // name and its aliases; the fixed words of an option that has them; file names where the
 // value is a file; nothing where it is a number or a text.
-std::string completionScript();
+MAZEGEN_INTERNAL std::string completionScript();
 
 // A libFuzzer dictionary: every option's names as typed ("--length", "-s", "--columns=")
 // and every fixed word an option takes, format names included.
-std::string fuzzDictionary();
+MAZEGEN_INTERNAL std::string fuzzDictionary();
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "cli/tool.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -75,12 +76,14 @@ class Run {
     int growAndWrite();
 
   private:
-    std::string shownName(std::string_view row) const;
-    std::string sizeText() const;
     int settingError(const maze::SettingError& error);
     int writeFailure(const OutputSink* failed, const std::string& path, const std::string& reason);
     int notEnoughMemory();
     int noRoomForDoors();
+    std::string sizeText() const {
+        return std::to_string(settings_.lastColumn + 1) + " x " +
+               std::to_string(settings_.lastRow + 1);
+    }
     void reportSkippedSeeds(const std::vector<std::uint32_t>& seeds);
     std::uint32_t chooseSeed(std::uint32_t first);
     std::optional<int> readMask();
@@ -102,23 +105,13 @@ class Run {
 };
 
 // An option's name in messages: as it was typed, or its own long name.
-std::string Run::shownName(std::string_view row) const {
-    const std::string_view typed = options_.typedAs(row);
+std::string shownName(const ToolOptions& options, std::string_view row) {
+    const std::string_view typed = options.typedAs(row);
     return typed.empty() ? "--" + std::string(row) : std::string(typed);
 }
 
-std::string Run::sizeText() const {
-    return std::to_string(settings_.lastColumn + 1) + " x " + std::to_string(settings_.lastRow + 1);
-}
-
 int Run::settingError(const maze::SettingError& error) {
-    const std::string_view row = kSettingRows[static_cast<std::size_t>(error.setting())];
-    err_ << kProgram << shownName(row) << ": " << formats::quoted(error.text()) << error.rest();
-    // A text that is no number at all is told what the setting takes; a size out of range
-    // says its range already.
-    if (error.rest() == maze::kNotAnInteger)
-        err_ << " (" << optionNamed(row)->range << ")";
-    err_ << '\n' << kTryHelp;
+    err_ << kProgram << settingErrorMessage(options_, error) << '\n' << kTryHelp;
     return kExitBadInput;
 }
 
@@ -179,7 +172,7 @@ std::optional<int> Run::readMask() {
                        ? formats::maskFromCellsText(options_.mask)
                        : formats::readMaskFile(options_.mask);
     } catch (const formats::MaskError& error) {
-        err_ << kProgram << shownName("mask") << ": " << error.what() << '\n';
+        err_ << kProgram << shownName(options_, "mask") << ": " << error.what() << '\n';
         return kExitBadInput;
     }
     options_.maskCells = formats::maskCellsText(*picture_);
@@ -208,7 +201,7 @@ std::optional<int> Run::placeShape() {
     }
     mask_.emplace(*picture_, columns, rows);
     picture_.reset();
-    const std::string shapeName = shownName(options_.shape ? "shape" : "mask");
+    const std::string shapeName = shownName(options_, options_.shape ? "shape" : "mask");
     maze::CellPosition first{1, 1};
     if (options_.start) {
         if (options_.start->centre)
@@ -216,8 +209,8 @@ std::optional<int> Run::placeShape() {
         else
             first = {options_.start->x, options_.start->y};
         if (!mask_->interior(first.x, first.y)) {
-            err_ << kProgram << shownName("start") << ": cell (" << first.x << ", " << first.y
-                 << ") of the " << sizeText()
+            err_ << kProgram << shownName(options_, "start") << ": cell (" << first.x << ", "
+                 << first.y << ") of the " << sizeText()
                  << " maze does not lie inside its shape with all eight of its neighbours, "
                     "which the start of a corridor needs\n";
             return kExitBadInput;
@@ -233,7 +226,7 @@ std::optional<int> Run::placeShape() {
         first = *found;
     }
     if (options_.openings == maze::Openings::Corners) {
-        err_ << kProgram << shownName("openings")
+        err_ << kProgram << shownName(options_, "openings")
              << ": corners is for plain mazes grown from (1, 1); a shape or --start takes "
                 "longest or centre\n";
         return kExitBadInput;
@@ -282,26 +275,12 @@ void Run::reportSkippedSeeds(const std::vector<std::uint32_t>& seeds) {
 }
 
 int Run::notEnoughMemory() {
-    constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
-    const std::uint64_t bytes = MazeDocument::estimatedBytes(options_, settings_, format_.format);
-    err_ << kProgram << "not enough memory for a " << sizeText() << " maze (about "
-         << std::max<std::uint64_t>(1, (bytes + kMebibyte / 2) / kMebibyte) << " MiB needed)\n";
+    err_ << kProgram << notEnoughMemoryMessage(options_, settings_, format_.format) << '\n';
     return kExitWriteFailed;
 }
 
-// Blames the option that asked for doors when it was typed; otherwise says what is missing.
 int Run::noRoomForDoors() {
-    err_ << kProgram;
-    for (const std::string_view asking : {"openings", "solution"}) {
-        if (!options_.typedAs(asking).empty()) {
-            err_ << options_.typedAs(asking) << ": ";
-            break;
-        }
-    }
-    if (mask_)
-        err_ << "no room for doors: no passage lies beside a wall on the shape's edge\n";
-    else
-        err_ << "no room for doors: no passage but the start cell lies just inside the border\n";
+    err_ << kProgram << noRoomForDoorsMessage(options_) << '\n';
     return kExitBadInput;
 }
 
@@ -400,6 +379,41 @@ int Run::growAndWrite() {
 }
 
 }  // namespace
+
+std::string settingErrorMessage(const ToolOptions& options, const maze::SettingError& error) {
+    const std::string_view row = kSettingRows[static_cast<std::size_t>(error.setting())];
+    std::string message =
+        shownName(options, row) + ": " + formats::quoted(error.text()) + error.rest();
+    // A text that is no number at all is told what the setting takes; a size out of range
+    // says its range already.
+    if (error.rest() == maze::kNotAnInteger)
+        message += " (" + std::string(optionNamed(row)->range) + ")";
+    return message;
+}
+
+std::string notEnoughMemoryMessage(const ToolOptions& options, const maze::GrowSettings& settings,
+                                   formats::Format format) {
+    constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
+    const std::uint64_t bytes = MazeDocument::estimatedBytes(options, settings, format);
+    return "not enough memory for a " + std::to_string(settings.lastColumn + 1) + " x " +
+           std::to_string(settings.lastRow + 1) + " maze (about " +
+           std::to_string(std::max<std::uint64_t>(1, (bytes + kMebibyte / 2) / kMebibyte)) +
+           " MiB needed)";
+}
+
+// Blames the option that asked for doors when it was typed; otherwise says what is missing.
+std::string noRoomForDoorsMessage(const ToolOptions& options) {
+    std::string message;
+    for (const std::string_view asking : {"openings", "solution"}) {
+        if (!options.typedAs(asking).empty()) {
+            message = std::string(options.typedAs(asking)) + ": ";
+            break;
+        }
+    }
+    if (!options.mask.empty() || options.shape)
+        return message + "no room for doors: no passage lies beside a wall on the shape's edge";
+    return message + "no room for doors: no passage but the start cell lies just inside the border";
+}
 
 int runTool(const std::vector<std::string>& arguments, const Streams& streams, MessageStream& err) {
     CommandLine commandLine = parseCommandLine(arguments);

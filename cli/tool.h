@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "cli/message_stream.h"
+#include "cli/tool_options.h"
+#include "maze/library_export.h"
+#include "maze/settings.h"
 
 namespace cli {
 
@@ -56,6 +59,17 @@ struct Streams {
 //    needed)", status 1, nothing written.
 //  - a run that takes more than a second shows its progress when standard error is a
 //    terminal, unless the maze goes to standard output and that is the same terminal.
-int runTool(const std::vector<std::string>& arguments, const Streams& streams, MessageStream& err);
+MAZEGEN_INTERNAL int runTool(const std::vector<std::string>& arguments, const Streams& streams,
+                             MessageStream& err);
+
+// The tool's messages, without its name, that the library's own callers give too.
+// A settings text of `options` that does not convert: its option as it was typed and the
+// engine's message, with what the setting takes where the message does not say.
+std::string settingErrorMessage(const ToolOptions& options, const maze::SettingError& error);
+// "not enough memory for a W x H maze (about N MiB needed)".
+std::string notEnoughMemoryMessage(const ToolOptions& options, const maze::GrowSettings& settings,
+                                   formats::Format format);
+// "--openings: no room for doors: ...", naming the option that asked for doors.
+std::string noRoomForDoorsMessage(const ToolOptions& options);
 
 }  // namespace cli

@@ -171,11 +171,19 @@ std::optional<PageSize> parsePageSize(std::string_view text) {
 std::string PdfModule::path() {
     std::vector<char> exe(4096);
     const ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
-    std::filesystem::path folder;
+    std::filesystem::path program;
     if (length > 0 && static_cast<std::size_t>(length) < exe.size())
-        folder = std::filesystem::path(std::string(exe.data(), static_cast<std::size_t>(length)))
-                     .parent_path();
-    return (folder / MAZEGEN_PDF_MODULE_FROM_BIN).lexically_normal().string();
+        program = std::string(exe.data(), static_cast<std::size_t>(length));
+    // The file that holds this code: the shared library, or a program linked statically.
+    Dl_info info{};
+    std::error_code error;
+    if (::dladdr(reinterpret_cast<void*>(&PdfModule::path), &info) != 0 &&
+        info.dli_fname != nullptr) {
+        const std::filesystem::path holder = std::filesystem::canonical(info.dli_fname, error);
+        if (!error && holder != program)
+            return (holder.parent_path() / MAZEGEN_PDF_MODULE_FROM_LIB).lexically_normal().string();
+    }
+    return (program.parent_path() / MAZEGEN_PDF_MODULE_FROM_BIN).lexically_normal().string();
 }
 
 PdfModule::Loaded PdfModule::load() {

@@ -37,9 +37,12 @@ std::optional<PageSize> parsePageSize(std::string_view text);
 // module.
 class PdfModule {
   public:
-    // Where the module is: "../lib/mazegen/modules/mazegen-pdf.so" (as installed, with the
-    // system's library folder) from the folder of the running program, found through
-    // /proc/self/exe. The build tree has the same layout.
+    // Where the module is: "mazegen/modules/mazegen-pdf.so" from the folder of the shared
+    // library libmazegen when this code runs in it (found through dladdr), so that any
+    // program using the library finds it; in a program linked with the code itself,
+    // "../lib/mazegen/modules/mazegen-pdf.so" (as installed, with the system's library
+    // folder) from the program's folder (/proc/self/exe). The build tree has the same
+    // layout.
     static std::string path();
 
     // Loads the module, or returns what is wrong in words for the user:

@@ -7,6 +7,7 @@
 #include "formats/row_source.h"
 #include "maze/cell_painter.h"
 #include "maze/colours.h"
+#include "maze/library_export.h"
 
 namespace formats {
 
@@ -41,8 +42,8 @@ struct PngStyle {
 // are written.
 // Preconditions: 1 <= cellSize, and columns() * cellSize < 2^31.
 // Returns the sink's reason when a write fails, or the encoder's when it fails.
-std::optional<std::string> writePng(const RowSource& maze, const PngStyle& style,
-                                    const Metadata& metadata, ByteSink& sink,
-                                    const RowProgress& progress = {});
+MAZEGEN_INTERNAL std::optional<std::string> writePng(const RowSource& maze, const PngStyle& style,
+                                                     const Metadata& metadata, ByteSink& sink,
+                                                     const RowProgress& progress = {});
 
 }  // namespace formats

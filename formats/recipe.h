@@ -9,6 +9,7 @@
 #include "formats/row_source.h"
 #include "maze/colours.h"
 #include "maze/direction.h"
+#include "maze/library_export.h"
 #include "maze/maze_analysis.h"
 #include "maze/settings.h"
 
@@ -39,6 +40,6 @@ struct MazeRecipe {
 // same-direction, attempts, mode, seed, direction, end-direction (one a maze, by blanks),
 // openings, solution (yes or no), wall-colour, passage-colour, solution-colour, then
 // page and count, or cell-size, where they are set.
-Metadata metadataOf(const MazeRecipe& recipe);
+MAZEGEN_INTERNAL Metadata metadataOf(const MazeRecipe& recipe);
 
 }  // namespace formats

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "maze/library_export.h"
+
 namespace maze {
 
 // The corridor's current direction. `None` only before the first direction is ever
@@ -15,7 +17,7 @@ constexpr Direction directionFromDraw(std::uint8_t directionNo) {
 }
 
 // "none", "up", "down", "left", "right".
-std::string_view directionName(Direction direction);
+MAZEGEN_INTERNAL std::string_view directionName(Direction direction);
 
 // The inverse of directionName; nullopt for any other text.
 std::optional<Direction> directionFromName(std::string_view name);

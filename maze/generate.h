@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "maze/cell_painter.h"
+#include "maze/library_export.h"
 #include "maze/maze_model.h"
 #include "maze/settings.h"
 
@@ -21,7 +22,8 @@ namespace maze {
 // Throws ConvertError when a text does not convert or gives a size that does not fit
 // the 128 x 128 grid; the picture has then been cleared and nothing else is painted,
 // and no grid byte has changed.
-void generate(MazeModel& model, const SettingsTexts& texts, const PixelRect& clearRect,
-              CellPainter& painter, std::uint32_t seed);
+MAZEGEN_INTERNAL void generate(MazeModel& model, const SettingsTexts& texts,
+                               const PixelRect& clearRect, CellPainter& painter,
+                               std::uint32_t seed);
 
 }  // namespace maze

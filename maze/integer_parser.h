@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "maze/library_export.h"
+
 namespace maze {
 
 // The end of the message for a text that is not an integer: "'<text>' is not a valid
@@ -21,6 +23,6 @@ inline constexpr std::string_view kNotAnInteger = " is not a valid integer value
 // Throws ConvertError with the message "'<text>' is not a valid integer value" for
 // anything else: empty text, blanks only, a trailing blank, a blank after the sign, a
 // decimal point, a value out of range or any other character.
-std::int32_t parseInteger(std::string_view text);
+MAZEGEN_INTERNAL std::int32_t parseInteger(std::string_view text);
 
 }  // namespace maze

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "maze/library_export.h"
+
 namespace maze {
 
 // Advances the state in one step over any number of plain draws. Built once for a
@@ -25,7 +27,7 @@ class ReferenceRandom {
     explicit ReferenceRandom(std::uint32_t seed) : state_(seed) {}
 
     // The low 32 bits of the high-resolution clock, for runs that are not seeded.
-    static std::uint32_t clockSeed();
+    MAZEGEN_INTERNAL static std::uint32_t clockSeed();
 
     std::uint32_t state() const { return state_; }
 

@@ -23,6 +23,9 @@ packages=(
     desktop-file-utils appstream    # validators of the menu entry and the metainfo
     dpkg-dev lintian                # the Debian package: dependencies and checks
     clang libclang-rt-14-dev        # libFuzzer targets (scripts/fuzz.sh)
+    pybind11-dev python3-dev        # the Python module
+    python3-numpy python3-pytest    # the Python module's arrays and its tests
+    pkg-config                      # tests: the example built through mazegen.pc
 )
 
 missing=()

@@ -412,23 +412,31 @@ INSTANTIATE_TEST_SUITE_P(
 // The tool finds the module beside itself; a copy of the tool without it still writes
 // text and PNG, and says what is missing for a PDF.
 TEST(PdfModule, IsNeededOnlyForAPdfAndNamedWhenMissing) {
+    // The tool and its library copied into a tree without the module; the library looks
+    // for the module from its own folder.
     const QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QFileInfo tool(QStringLiteral(MAZEGEN_CLI_PATH));
-    const QString fromBin = tool.dir().relativeFilePath(QStringLiteral(MAZEGEN_PDF_MODULE_PATH));
+    const QFileInfo library(QStringLiteral(MAZEGEN_LIBRARY_PATH));
+    const QString fromLibrary =
+        library.dir().relativeFilePath(QStringLiteral(MAZEGEN_PDF_MODULE_PATH));
     ASSERT_TRUE(QDir(folder.path()).mkdir("bin"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("lib"));
     const QString copy = folder.filePath("bin/mazegen-cli");
     ASSERT_TRUE(QFile::copy(tool.filePath(), copy));
+    ASSERT_TRUE(QFile::copy(library.filePath(), folder.filePath("lib/" + library.fileName())));
+    const QString libraryPath = "LD_LIBRARY_PATH=" + folder.filePath("lib");
 
-    const QString missing = QDir::cleanPath(folder.filePath("bin/" + fromBin));
-    const ReaderRun pdf = runReader(copy, {"--seed", "1", "-o", folder.filePath("maze.pdf")});
+    const QString missing = QDir::cleanPath(folder.filePath("lib/" + fromLibrary));
+    const ReaderRun pdf =
+        runReader("env", {libraryPath, copy, "--seed", "1", "-o", folder.filePath("maze.pdf")});
     EXPECT_EQ(pdf.exitCode, 1);
     EXPECT_EQ(pdf.err.toStdString(),
               "mazegen-cli: PDF output needs " + missing.toStdString() + ", which is missing\n");
     EXPECT_FALSE(QFile::exists(folder.filePath("maze.pdf")));
     for (const QString format : {"text", "png"}) {
-        const ReaderRun other =
-            runReader(copy, {"--seed", "1", "-f", format, "-o", folder.filePath("maze." + format)});
+        const ReaderRun other = runReader("env", {libraryPath, copy, "--seed", "1", "-f", format,
+                                                  "-o", folder.filePath("maze." + format)});
         EXPECT_EQ(other.exitCode, 0) << other.err.toStdString();
     }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed program, both ways a user gets it: `cmake --install` into a prefix, and
-# the Debian package unpacked into a root. Each tree must hold working programs and files
-# that the desktop's own validators accept; the package must pass lintian without errors.
+# the Debian packages (the programs, the library, its development files and the Python
+# module) unpacked into a root. Each tree must hold working programs and files that the
+# desktop's own validators accept; every package must pass lintian without errors.
 # Usage: package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 
@@ -54,18 +55,44 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 check_tree "$work/prefix" "cmake --install"
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null 2>&1)
-deb="$work/mazegen_${version}_amd64.deb"
-[[ -f $deb ]] || fail "no $deb"
-dpkg-deb -x "$deb" "$work/root"
-check_tree "$work/root/usr" "the Debian package"
-dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "the package does not depend on Qt"
+debs=()
+for package in mazegen libmazegen0 libmazegen-dev python3-mazegen; do
+    deb="$work/${package}_${version}_amd64.deb"
+    if [[ -f $deb ]]; then
+        debs+=("$deb")
+        dpkg-deb -x "$deb" "$work/root"
+    else
+        fail "no $deb"
+    fi
+done
+check_tree "$work/root/usr" "the Debian packages"
+depends() { dpkg-deb -f "$work/${1}_${version}_amd64.deb" Depends 2>/dev/null; }
+depends mazegen | grep -q libqt6widgets6 || fail "mazegen does not depend on Qt"
+depends mazegen | grep -q "libmazegen0 (= $version)" || fail "mazegen does not depend on libmazegen0"
+depends libmazegen-dev | grep -q "libmazegen0 (= $version)" ||
+    fail "libmazegen-dev does not depend on libmazegen0"
+depends python3-mazegen | grep -q "python3-numpy" || fail "python3-mazegen does not depend on numpy"
+# Each file in the package it belongs in.
+contents() { dpkg-deb -c "$work/${1}_${version}_amd64.deb" | awk '{print $6}'; }
+contents libmazegen0 | grep -q "/libmazegen\.so\.0$" || fail "libmazegen0 has no libmazegen.so.0"
+contents libmazegen0 | grep -q "/mazegen-pdf\.so$" || fail "libmazegen0 has no PDF module"
+contents libmazegen-dev | grep -q "/include/mazegen/mazegen\.h$" || fail "libmazegen-dev has no header"
+contents libmazegen-dev | grep -q "/pkgconfig/mazegen\.pc$" || fail "libmazegen-dev has no mazegen.pc"
+contents libmazegen-dev | grep -q "/cmake/mazegen/mazegenConfig\.cmake$" ||
+    fail "libmazegen-dev has no CMake package"
+contents libmazegen-dev | grep -q "/libmazegen\.so$" || fail "libmazegen-dev has no libmazegen.so"
+contents python3-mazegen | grep -q "/dist-packages/mazegen\.cpython-" ||
+    fail "python3-mazegen has no module"
+if contents mazegen | grep -q "libmazegen\|/include/"; then
+    fail "mazegen holds files of the library's packages"
+fi
 
 echo "== lintian"
-# One run: its report is shown, and its status kept.
+# One run over every package: its report is shown, and its status kept.
 lintian_status=0
-lintian_report=$(lintian --fail-on error "$deb" 2>&1) || lintian_status=$?
+lintian_report=$(lintian --fail-on error "${debs[@]}" 2>&1) || lintian_status=$?
 grep -v "running with root privileges" <<<"$lintian_report" || true
 ((lintian_status == 0)) || fail "lintian reports errors"
 
-((failures == 0)) && echo "PASS ($(du -k "$deb" | cut -f1) KiB package)"
+((failures == 0)) && echo "PASS ($(du -ck "${debs[@]}" | tail -1 | cut -f1) KiB in ${#debs[@]} packages)"
 exit $((failures > 0))

@@ -1,0 +1,176 @@
+"""The Python module against mazegen-cli and the C++ example: the same settings and seed
+give the same maze, statistics, files and messages everywhere."""
+import json
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import mazegen
+
+CLI = os.environ["MAZEGEN_CLI"]
+EXAMPLE = os.environ.get("MAZEGEN_EXAMPLE")
+
+# columns, rows, seed, mode, doors
+CASES = [
+    (12, 6, 3, "last", "none"),
+    (40, 20, 7, "random", "none"),
+    (31, 17, 123456, "last", "longest"),
+    (9, 7, 1, "random", "corners"),
+    (1, 1, 0, "last", "none"),
+    (200, 3, 4294967295, "random", "none"),
+    (64, 64, 99, "last", "corners"),
+]
+
+
+def tool(*arguments, check=True):
+    return subprocess.run([CLI, *arguments], capture_output=True, text=True, check=check)
+
+
+def tool_arguments(columns, rows, seed, mode, doors):
+    arguments = ["--length", str(columns), "--width", str(rows), "--seed", str(seed),
+                 "--mode", mode]
+    if doors != "none":
+        arguments += ["--openings", doors]
+    return arguments
+
+
+def grid_text(grid):
+    return "".join("".join("#" if cell else "." for cell in row) + "\n" for row in grid)
+
+
+@pytest.mark.parametrize("columns, rows, seed, mode, doors", CASES)
+def test_the_tool_the_library_and_python_give_the_same_maze(columns, rows, seed, mode, doors):
+    expected = tool(*tool_arguments(columns, rows, seed, mode, doors)).stdout
+    maze = mazegen.generate(columns, rows, seed=seed, mode=mode, doors=doors)
+    assert maze.grid.shape == (rows, columns)
+    assert maze.grid.dtype == np.uint8
+    assert grid_text(maze.grid) == expected
+    assert maze.text() == expected
+    if EXAMPLE:
+        example = subprocess.run([EXAMPLE, str(columns), str(rows), str(seed), mode, doors],
+                                 capture_output=True, text=True, check=True)
+        assert example.stdout == expected
+    many = mazegen.batch(2, columns, rows, seed=seed, mode=mode, doors=doors)
+    assert grid_text(many[0]) == expected
+
+
+def test_the_grid_is_a_read_only_view_of_the_maze():
+    maze = mazegen.generate(50, 30, seed=5)
+    first = maze.grid
+    second = maze.grid
+    # Both arrays show the same memory, which the maze owns: no copy is made.
+    assert first.__array_interface__["data"][0] == second.__array_interface__["data"][0]
+    assert not first.flags.owndata
+    assert first.base is maze
+    with pytest.raises(ValueError):
+        first[1, 1] = 7
+    # The array keeps the maze alive after the last other reference goes.
+    text = maze.text()
+    del maze
+    assert grid_text(first) == text
+
+
+def test_batch_grows_seed_after_seed_on_any_number_of_threads():
+    seed = 2**32 - 2
+    one = mazegen.batch(5, 33, 21, seed=seed, mode="random", threads=1)
+    two = mazegen.batch(5, 33, 21, seed=seed, mode="random", threads=2)
+    assert one.shape == (5, 21, 33)
+    assert np.array_equal(one, two)
+    for i in range(5):
+        alone = mazegen.generate(33, 21, seed=(seed + i) % 2**32, mode="random")
+        assert np.array_equal(one[i], alone.grid)
+    assert not np.array_equal(one[0], one[1])
+
+
+@pytest.mark.parametrize("doors", ["corners", "longest"])
+def test_solution_and_statistics_are_the_tools(doors):
+    arguments = tool_arguments(45, 25, 11, "random", doors)
+    maze = mazegen.generate(45, 25, seed=11, mode="random", doors=doors)
+    assert maze.text(solution=True) == tool(*arguments, "--solution").stdout
+    solution = maze.solve()
+    drawn = maze.text(solution=True).splitlines()
+    path = ["".join("+" if cell else "." for cell in row) for row in solution["path"]]
+    assert path == ["".join("+" if c == "+" else "." for c in row) for row in drawn]
+    x, y = solution["entrance"]
+    assert drawn[y][x] == "+" and maze.grid[y, x] == 0
+    x, y = solution["exit"]
+    assert drawn[y][x] == "+" and maze.grid[y, x] == 0
+    assert solution["length"] == int(solution["path"].sum())
+    stats = json.loads(tool(*arguments, "--stats", "-", "-o", os.devnull).stdout)
+    ours = maze.stats()
+    assert ours["solution_length"] == solution["length"]
+    assert ours == {key: value for key, value in stats.items() if key in ours}
+    assert list(ours) == [key for key in stats if key in ours]
+
+
+@pytest.mark.parametrize("name", mazegen.formats)
+def test_save_writes_the_tools_file_in_every_format(tmp_path, name):
+    maze = mazegen.generate(20, 10, seed=8, doors="corners")
+    ours = tmp_path / ("ours." + name)
+    theirs = tmp_path / ("theirs." + name)
+    maze.save(ours, format=name, solution=True)
+    tool(*tool_arguments(20, 10, 8, "last", "corners"), "--solution", "--format", name,
+         "-o", str(theirs))
+    if name == "pdf":
+        # The PDF keeps when it was made; what --like reads back is the same.
+        assert ours.read_bytes().startswith(b"%PDF-")
+        assert (tool("--like", str(ours), "-o", "-", "--format", "text").stdout
+                == tool("--like", str(theirs), "-o", "-", "--format", "text").stdout)
+    else:
+        assert ours.read_bytes() == theirs.read_bytes()
+    # The name's ending picks the format when none is given.
+    suffix = {"text": ".txt", "graph": ".json"}.get(name, "." + name)
+    by_name = tmp_path / ("by-name" + suffix)
+    maze.save(str(by_name), solution=True)
+    assert by_name.read_bytes()[:4] == ours.read_bytes()[:4]
+
+
+# Python keyword arguments, and the same mistake on mazegen-cli's command line.
+ERRORS = [
+    (dict(columns=0, rows=5), ["--length", "0", "--width", "5"]),
+    (dict(columns=5, rows=40000), ["--length", "5", "--width", "40000"]),
+    (dict(columns=5, rows=5, direction="sideways"), ["--direction", "sideways"]),
+    (dict(columns=5, rows=5, mode="spiral"), ["--mode", "spiral"]),
+    (dict(columns=5, rows=5, doors="everywhere"), ["--openings", "everywhere"]),
+    (dict(columns=3, rows=3, doors="corners"), ["--length", "3", "--width", "3", "--openings",
+                                                "corners"]),
+]
+
+
+@pytest.mark.parametrize("arguments, command", ERRORS)
+def test_errors_are_exceptions_with_the_tools_messages(arguments, command):
+    result = tool("--seed", "1", *command, check=False)
+    assert result.returncode == 2
+    message = result.stderr.splitlines()[0].removeprefix("mazegen-cli: ")
+    with pytest.raises(mazegen.Error) as raised:
+        mazegen.generate(seed=1, **arguments)
+    assert str(raised.value) == message
+    with pytest.raises(mazegen.Error) as raised:
+        mazegen.batch(4, seed=1, **arguments)
+    assert str(raised.value) == message
+
+
+def test_a_file_that_cannot_be_written_is_an_exception(tmp_path):
+    maze = mazegen.generate(8, 8, seed=1)
+    target = tmp_path / "missing" / "maze.png"
+    expected = tool("--seed", "1", "--length", "8", "--width", "8", "-o", str(target),
+                    check=False).stderr.splitlines()[0].removeprefix("mazegen-cli: ")
+    with pytest.raises(mazegen.Error, match="^cannot write ") as raised:
+        maze.save(target)
+    assert str(raised.value) == expected
+    with pytest.raises(mazegen.Error) as raised:
+        maze.save(tmp_path / "maze.txt", format="gif")
+    assert str(raised.value) == tool("--format", "gif", check=False).stderr.splitlines()[0] \
+        .removeprefix("mazegen-cli: ")
+    with pytest.raises(mazegen.Error):
+        maze.solve()
+
+
+def test_python3_imports_the_module():
+    # What python3 -c 'import mazegen' sees with the module's folder on PYTHONPATH.
+    result = subprocess.run([sys.executable, "-c", "import mazegen; print(mazegen.__version__)"],
+                            capture_output=True, text=True, env=os.environ, check=True)
+    assert result.stdout.strip() == mazegen.__version__
