@@ -55,10 +55,6 @@ std::optional<int> answerWithoutRun(const CommandLine& commandLine, const Stream
     return std::nullopt;
 }
 
-// The option row of each setting, in the engine's order of maze::Setting.
-constexpr std::array<std::string_view, 5> kSettingRows = {"length", "width", "continue",
-                                                          "same-direction", "attempts"};
-
 // One run that makes mazes: check, open, grow and write, report. Each step returns the
 // exit status when the run ends there.
 class Run {
@@ -74,7 +70,6 @@ class Run {
     int growAndWrite();
 
   private:
-    std::string shownName(std::string_view row) const;
     std::string sizeText() const;
     int settingError(const maze::SettingError& error);
     int writeFailure(const OutputSink* failed, const std::string& path, const std::string& reason);
@@ -93,24 +88,12 @@ class Run {
     std::unique_ptr<OutputSink> statisticsSink_;
 };
 
-// An option's name in messages: as it was typed, or its own long name.
-std::string Run::shownName(std::string_view row) const {
-    const std::string_view typed = options_.typedAs(row);
-    return typed.empty() ? "--" + std::string(row) : std::string(typed);
-}
-
 std::string Run::sizeText() const {
     return std::to_string(settings_.lastColumn + 1) + " x " + std::to_string(settings_.lastRow + 1);
 }
 
 int Run::settingError(const maze::SettingError& error) {
-    const std::string_view row = kSettingRows[static_cast<std::size_t>(error.setting())];
-    err_ << kProgram << shownName(row) << ": " << formats::quoted(error.text()) << error.rest();
-    // A text that is no number at all is told what the setting takes; a size out of range
-    // says its range already.
-    if (error.rest() == maze::kNotAnInteger)
-        err_ << " (" << optionNamed(row)->range << ")";
-    err_ << '\n' << kTryHelp;
+    err_ << kProgram << settingErrorText(options_, error) << '\n' << kTryHelp;
     return kExitBadInput;
 }
 
