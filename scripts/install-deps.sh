@@ -21,6 +21,7 @@ packages=(
     desktop-file-utils appstream    # validators of the menu entry and the metainfo
     dpkg-dev lintian                # the Debian package: dependencies and checks
     clang libclang-rt-14-dev        # libFuzzer targets (scripts/fuzz.sh)
+    emscripten chromium             # the maze page (scripts/web.sh) and its browser tests
 )
 
 missing=()
