@@ -70,7 +70,6 @@ class Run {
     int growAndWrite();
 
   private:
-    std::string sizeText() const;
     int settingError(const maze::SettingError& error);
     int writeFailure(const OutputSink* failed, const std::string& path, const std::string& reason);
     int notEnoughMemory();
@@ -87,10 +86,6 @@ class Run {
     std::unique_ptr<OutputSink> sink_;
     std::unique_ptr<OutputSink> statisticsSink_;
 };
-
-std::string Run::sizeText() const {
-    return std::to_string(settings_.lastColumn + 1) + " x " + std::to_string(settings_.lastRow + 1);
-}
 
 int Run::settingError(const maze::SettingError& error) {
     err_ << kProgram << settingErrorText(options_, error) << '\n' << kTryHelp;
@@ -176,10 +171,8 @@ void Run::reportSkippedSeeds(const std::vector<std::uint32_t>& seeds) {
 }
 
 int Run::notEnoughMemory() {
-    constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
-    const std::uint64_t bytes = MazeDocument::estimatedBytes(options_, settings_, format_.format);
-    err_ << kProgram << "not enough memory for a " << sizeText() << " maze (about "
-         << std::max<std::uint64_t>(1, (bytes + kMebibyte / 2) / kMebibyte) << " MiB needed)\n";
+    err_ << kProgram << MazeDocument::notEnoughMemoryText(options_, settings_, format_.format)
+         << '\n';
     return kExitWriteFailed;
 }
 

@@ -176,9 +176,7 @@ class WebMaze {
             cli::MazeDocument document(options_, settings_, format, *options_.seed, progress);
             use(document);
         } catch (const std::bad_alloc&) {
-            return problem("", "not enough memory for a " +
-                                   std::to_string(settings_.lastColumn + 1) + " x " +
-                                   std::to_string(settings_.lastRow + 1) + " maze");
+            return problem("", cli::MazeDocument::notEnoughMemoryText(options_, settings_, format));
         } catch (const cli::NoRoomForDoors&) {
             return problem("openings",
                            "no room for doors: no passage but the start cell lies "
