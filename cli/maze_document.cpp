@@ -148,6 +148,17 @@ std::uint64_t MazeDocument::estimatedBytes(const ToolOptions& options,
     return bytes;
 }
 
+std::string MazeDocument::notEnoughMemoryText(const ToolOptions& options,
+                                              const maze::GrowSettings& settings,
+                                              formats::Format format) {
+    constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
+    const std::uint64_t bytes = estimatedBytes(options, settings, format);
+    return "not enough memory for a " + std::to_string(settings.lastColumn + 1) + " x " +
+           std::to_string(settings.lastRow + 1) + " maze (about " +
+           std::to_string(std::max<std::uint64_t>(1, (bytes + kMebibyte / 2) / kMebibyte)) +
+           " MiB needed)";
+}
+
 formats::Metadata MazeDocument::metadata() const {
     formats::Metadata metadata = {{"Software", "mazegen-cli " MAZEGEN_VERSION}};
     for (auto& entry : recorded({options_, Record::File, seed_, format_, endDirections_}))

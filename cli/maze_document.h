@@ -65,6 +65,11 @@ class MazeDocument final : public formats::Document {
     // are 90 % to 120 % of it from 2048 x 2048 cells up.
     static std::uint64_t estimatedBytes(const ToolOptions& options,
                                         const maze::GrowSettings& settings, formats::Format format);
+    // What the tool says when that memory cannot be had: "not enough memory for a
+    // 4096 x 4096 maze (about 21 MiB needed)".
+    static std::string notEnoughMemoryText(const ToolOptions& options,
+                                           const maze::GrowSettings& settings,
+                                           formats::Format format);
 
   private:
     // A finished maze with its doors, and its solution drawn over it when there is one.

@@ -8,12 +8,18 @@ namespace cli {
 
 MessageStream& MessageStream::operator<<(std::string_view text) {
     held_.append(text);
-    if (fd_ >= 0 && text.find('\n') != std::string_view::npos)
+    if ((fd_ >= 0 || receiver_) && text.find('\n') != std::string_view::npos)
         flush();
     return *this;
 }
 
 void MessageStream::flush() {
+    if (receiver_) {
+        if (!held_.empty())
+            receiver_(held_);
+        held_.clear();
+        return;
+    }
     if (fd_ < 0)
         return;
     std::string_view rest = held_;

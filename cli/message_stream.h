@@ -2,8 +2,10 @@
 #pragma once
 
 #include <concepts>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "maze/library_export.h"
 
@@ -19,6 +21,10 @@ class MAZEGEN_INTERNAL MessageStream {
     explicit MessageStream(int fd) : fd_(fd) {}
     // Keeps everything written, for text().
     MessageStream() = default;
+    // Hands each line, and whatever a flush() finds, to `receiver` as it would be written
+    // to a descriptor: for a caller that shows messages and progress its own way.
+    using Receiver = std::function<void(std::string_view)>;
+    explicit MessageStream(Receiver receiver) : receiver_(std::move(receiver)) {}
     ~MessageStream() { flush(); }
     MessageStream(const MessageStream&) = delete;
     MessageStream& operator=(const MessageStream&) = delete;
@@ -41,6 +47,7 @@ class MAZEGEN_INTERNAL MessageStream {
 
   private:
     int fd_ = -1;
+    Receiver receiver_;
     // Writing to a descriptor: the part of a line not written yet. Keeping: everything.
     std::string held_;
 };

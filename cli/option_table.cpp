@@ -1,6 +1,7 @@
 #include "cli/option_table.h"
 
 #include "formats/colour.h"
+#include "formats/metadata_text.h"
 #include "formats/pdf_writer.h"
 #include "maze/ascii.h"
 #include "maze/large_maze.h"
@@ -651,6 +652,18 @@ formats::Metadata recorded(const RecordContext& context) {
             row.record(context, out);
     }
     return out;
+}
+
+std::string settingErrorText(const ToolOptions& options, const maze::SettingError& error) {
+    const std::string_view row = kSettingRows[static_cast<std::size_t>(error.setting())];
+    const std::string_view typed = options.typedAs(row);
+    std::string text = typed.empty() ? "--" + std::string(row) : std::string(typed);
+    text += ": " + formats::quoted(error.text()) + error.rest();
+    // A text that is no number at all is told what the setting takes; a size out of range
+    // says its range already.
+    if (error.rest() == maze::kNotAnInteger)
+        text += " (" + optionNamed(row)->range + ")";
+    return text;
 }
 
 }  // namespace cli

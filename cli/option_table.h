@@ -5,6 +5,7 @@
 // option is one row plus the code that uses its value.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -87,5 +88,15 @@ const OptionRow* optionWithShortName(char letter);
 
 // Everything the rows write down at context.where, in table order.
 formats::Metadata recorded(const RecordContext& context);
+
+// The option row of each setting, in the engine's order of maze::Setting.
+inline constexpr std::array<std::string_view, 5> kSettingRows = {"length", "width", "continue",
+                                                                 "same-direction", "attempts"};
+
+// The message for a settings text of `options` that does not convert, as the tool gives
+// it after "mazegen-cli: ": the option as it was typed (or its long name), the text
+// quoted and what is wrong, with what the setting takes when the text is no number:
+// "--width: '12a' is not a valid integer value (1 to 32768 cells)".
+std::string settingErrorText(const ToolOptions& options, const maze::SettingError& error);
 
 }  // namespace cli

@@ -57,10 +57,6 @@ std::optional<int> answerWithoutRun(const CommandLine& commandLine, const Stream
     return std::nullopt;
 }
 
-// The option row of each setting, in the engine's order of maze::Setting.
-constexpr std::array<std::string_view, 5> kSettingRows = {"length", "width", "continue",
-                                                          "same-direction", "attempts"};
-
 // One run that makes mazes: check, open, grow and write, report. Each step returns the
 // exit status when the run ends there.
 class Run {
@@ -111,7 +107,7 @@ std::string shownName(const ToolOptions& options, std::string_view row) {
 }
 
 int Run::settingError(const maze::SettingError& error) {
-    err_ << kProgram << settingErrorMessage(options_, error) << '\n' << kTryHelp;
+    err_ << kProgram << settingErrorText(options_, error) << '\n' << kTryHelp;
     return kExitBadInput;
 }
 
@@ -275,7 +271,8 @@ void Run::reportSkippedSeeds(const std::vector<std::uint32_t>& seeds) {
 }
 
 int Run::notEnoughMemory() {
-    err_ << kProgram << notEnoughMemoryMessage(options_, settings_, format_.format) << '\n';
+    err_ << kProgram << MazeDocument::notEnoughMemoryText(options_, settings_, format_.format)
+         << '\n';
     return kExitWriteFailed;
 }
 
@@ -379,27 +376,6 @@ int Run::growAndWrite() {
 }
 
 }  // namespace
-
-std::string settingErrorMessage(const ToolOptions& options, const maze::SettingError& error) {
-    const std::string_view row = kSettingRows[static_cast<std::size_t>(error.setting())];
-    std::string message =
-        shownName(options, row) + ": " + formats::quoted(error.text()) + error.rest();
-    // A text that is no number at all is told what the setting takes; a size out of range
-    // says its range already.
-    if (error.rest() == maze::kNotAnInteger)
-        message += " (" + std::string(optionNamed(row)->range) + ")";
-    return message;
-}
-
-std::string notEnoughMemoryMessage(const ToolOptions& options, const maze::GrowSettings& settings,
-                                   formats::Format format) {
-    constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
-    const std::uint64_t bytes = MazeDocument::estimatedBytes(options, settings, format);
-    return "not enough memory for a " + std::to_string(settings.lastColumn + 1) + " x " +
-           std::to_string(settings.lastRow + 1) + " maze (about " +
-           std::to_string(std::max<std::uint64_t>(1, (bytes + kMebibyte / 2) / kMebibyte)) +
-           " MiB needed)";
-}
 
 // Blames the option that asked for doors when it was typed; otherwise says what is missing.
 std::string noRoomForDoorsMessage(const ToolOptions& options) {

@@ -62,13 +62,9 @@ struct Streams {
 MAZEGEN_INTERNAL int runTool(const std::vector<std::string>& arguments, const Streams& streams,
                              MessageStream& err);
 
-// The tool's messages, without its name, that the library's own callers give too.
-// A settings text of `options` that does not convert: its option as it was typed and the
-// engine's message, with what the setting takes where the message does not say.
-std::string settingErrorMessage(const ToolOptions& options, const maze::SettingError& error);
-// "not enough memory for a W x H maze (about N MiB needed)".
-std::string notEnoughMemoryMessage(const ToolOptions& options, const maze::GrowSettings& settings,
-                                   formats::Format format);
+// The tool's message, without its name, when a maze has no room for its doors, which the
+// library's callers get too (the others: cli::settingErrorText in cli/option_table.h,
+// MazeDocument::notEnoughMemoryText in cli/maze_document.h):
 // "--openings: no room for doors: ...", naming the option that asked for doors.
 std::string noRoomForDoorsMessage(const ToolOptions& options);
 

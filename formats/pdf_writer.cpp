@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -33,11 +33,29 @@ std::optional<double> millimetres(std::string_view text) {
     if (whole.empty() || whole.size() > 6 || !digitsOnly(whole) || !digitsOnly(fraction) ||
         (point != std::string_view::npos && fraction.empty()))
         return std::nullopt;
-    double value = 0;
-    const std::string number(text);
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size())
-        return std::nullopt;
+    // The digits as one whole number over a power of ten: both exact in a double up to 15
+    // significant digits, so their quotient is the correctly rounded value, as a parser
+    // gives it. Digits past the fifteenth are far below a printer's dot and are dropped.
+    // (Not strtod, whose decimal point follows the locale; not from_chars, which some
+    // standard libraries lack for floating point.)
+    std::uint64_t digits = 0;
+    int significant = 0;
+    int scale = 0;
+    const auto take = [&](std::string_view part, bool afterPoint) {
+        for (const char c : part) {
+            if (significant == 15)
+                return;
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            significant += digits != 0 ? 1 : 0;
+            scale += afterPoint ? 1 : 0;
+        }
+    };
+    take(whole, false);
+    take(fraction, true);
+    double power = 1;
+    for (int i = 0; i < scale; ++i)
+        power *= 10;
+    const double value = static_cast<double>(digits) / power;
     if (value < kMinPageSideMm || value > kMaxPageSideMm)
         return std::nullopt;
     return value;

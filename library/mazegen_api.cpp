@@ -9,6 +9,8 @@
 #include <new>
 #include <thread>
 
+#include "cli/maze_document.h"
+#include "cli/option_table.h"
 #include "cli/options.h"
 #include "cli/tool.h"
 #include "formats/format_table.h"
@@ -79,7 +81,7 @@ Checked check(const Settings& settings, std::uint32_t seed) {
     try {
         maze::convertSettings(checked.grow, checked.options.texts, maze::LargeMaze::kSizeRule);
     } catch (const maze::SettingError& error) {
-        throw Error(cli::settingErrorMessage(checked.options, error));
+        throw Error(cli::settingErrorText(checked.options, error));
     }
     return checked;
 }
@@ -101,8 +103,8 @@ maze::MazeAnalysis grow(const Checked& checked, std::uint32_t seed, bool full,
             throw Error(cli::noRoomForDoorsMessage(checked.options));
         return analysis;
     } catch (const std::bad_alloc&) {
-        throw Error(
-            cli::notEnoughMemoryMessage(checked.options, checked.grow, formats::Format::Text));
+        throw Error(cli::MazeDocument::notEnoughMemoryText(checked.options, checked.grow,
+                                                           formats::Format::Text));
     }
 }
 
@@ -177,8 +179,8 @@ Maze Maze::generate(const Settings& settings, std::uint32_t seed) {
     try {
         state->bytes.resize(std::size_t{state->grid.columns()} * state->grid.rows());
     } catch (const std::bad_alloc&) {
-        throw Error(cli::notEnoughMemoryMessage(state->checked.options, state->checked.grow,
-                                                formats::Format::Text));
+        throw Error(cli::MazeDocument::notEnoughMemoryText(
+            state->checked.options, state->checked.grow, formats::Format::Text));
     }
     copyGrid(state->grid, state->bytes.data());
     return Maze(std::move(state));

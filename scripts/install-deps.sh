@@ -26,6 +26,7 @@ packages=(
     pybind11-dev python3-dev        # the Python module
     python3-numpy python3-pytest    # the Python module's arrays and its tests
     pkg-config                      # tests: the example built through mazegen.pc
+    emscripten chromium             # the maze page (scripts/web.sh) and its browser tests
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cli/progress.h"
 
@@ -35,6 +36,23 @@ TEST(ProgressLine, StaysQuietForASecondThenRewritesOneLineAFewTimesASecond) {
               "\rmazegen-cli: writing [----------]   0%, row 0 of 200, 2.0 s\x1b[K"
               "\rmazegen-cli: writing [##--------]  25%, row 50 of 200, 3.0 s, 3.0 s left\x1b[K"
               "\rmazegen-cli: writing [##########] 100%, row 200 of 200, 4.0 s\x1b[K\n");
+}
+
+// A page shows the progress its own way: the stream hands it each line and each flushed
+// piece as it would write them, never a part of a line before its end or a flush.
+TEST(MessageStream, HandsEachLineAndFlushedPieceToItsReceiver) {
+    std::vector<std::string> received;
+    MessageStream err([&received](std::string_view text) { received.emplace_back(text); });
+    ProgressLine progress(err, true, [] { return 2.0; });
+    progress.growing(5 << 20);
+    err << "mazegen-cli: "
+        << "not enough memory";
+    EXPECT_EQ(received.size(), 1u) << "an open line is held back";
+    err << '\n';
+    err.flush();
+    EXPECT_EQ(received, (std::vector<std::string>{
+                            "\rmazegen-cli: growing, 5242880 cells carved, 2.6 M/s, 2.0 s\x1b[K",
+                            "mazegen-cli: not enough memory\n"}));
 }
 
 TEST(ProgressLine, WritesNothingWhenStandardErrorIsNoTerminalOfItsOwn) {

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Benchmarks of the maze page (not tests): the WebAssembly engine's generation of large
+# mazes under node against the native mazegen-cli in the same run
+# (bench/web_generation.js), and the page's total size, uncompressed, as served.
+#
+#   scripts/bench-web.sh [build folder] [runs] [sides...]
+#
+# Defaults: build/, 5 runs, sides 1024 and 4096. Builds mazegen-cli and the page first.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build}
+shift || true
+
+cmake --build "$build" --target mazegen-cli >/dev/null
+bash "$root/scripts/web.sh" --build-only --out "$build/web" >/dev/null
+node "$root/bench/web_generation.js" "$build/web" "$build/bin/mazegen-cli" "$@"
+echo
+echo "page files, uncompressed:"
+(cd "$build/web" && du -b -- * | sort -k 2)
+echo "total: $(du -cb "$build"/web/* | tail -n 1 | cut -f 1) bytes"
