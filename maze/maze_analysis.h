@@ -252,6 +252,34 @@ MazeAnalysis analyseLoopedPassages(PassageGrid& grid, const MazeAnalysis& doors,
 
 }  // namespace detail
 
+namespace detail {
+
+// Whether `grid` has a shape, whose outside cells the analysis tells from walls.
+template <FinishedMazeGrid Grid>
+bool isShaped(Grid& grid) {
+    if constexpr (requires { grid.shape(); })
+        return grid.shape() != nullptr;
+    return false;
+}
+
+// Copies the passages of `grid` into `passages`, made of the grid's size, a row at a time.
+template <FinishedMazeGrid Grid>
+void copyPassages(Grid& grid, PassageGrid& passages) {
+    const std::uint32_t columns = grid.columns();
+    std::vector<char> text(columns);
+    for (std::uint32_t y = 0; y < grid.rows(); ++y) {
+        if constexpr (requires { grid.rowText(y, text.data()); }) {
+            grid.rowText(y, text.data());
+        } else {
+            for (std::uint32_t x = 0; x < columns; ++x)
+                text[x] = grid.isWall(x, y) ? kWallCell : kPassageCell;
+        }
+        passages.addRow(text.data());
+    }
+}
+
+}  // namespace detail
+
 // Analyses a finished maze: finds the doors of `openings` and cuts them into `grid`,
 // marks the solution when `wantSolution`, and counts the statistics when
 // `wantStatistics`.
@@ -295,22 +323,8 @@ template <FinishedMazeGrid Grid>
 MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool wantStatistics,
                          MazeRoot root = {}) {
     detail::checkRequest(openings, wantSolution);
-    const std::uint32_t columns = grid.columns();
-    const std::uint32_t rows = grid.rows();
-    bool shaped = false;
-    if constexpr (requires { grid.shape(); })
-        shaped = grid.shape() != nullptr;
-    detail::PassageGrid passages(columns, rows, shaped);
-    std::vector<char> text(columns);
-    for (std::uint32_t y = 0; y < rows; ++y) {
-        if constexpr (requires { grid.rowText(y, text.data()); }) {
-            grid.rowText(y, text.data());
-        } else {
-            for (std::uint32_t x = 0; x < columns; ++x)
-                text[x] = grid.isWall(x, y) ? kWallCell : kPassageCell;
-        }
-        passages.addRow(text.data());
-    }
+    detail::PassageGrid passages(grid.columns(), grid.rows(), detail::isShaped(grid));
+    detail::copyPassages(grid, passages);
     MazeAnalysis analysis =
         detail::analysePassages(passages, openings, wantSolution, wantStatistics, root);
     if (analysis.entrance)
@@ -345,22 +359,8 @@ inline std::uint64_t analysisBytes(std::uint32_t columns, std::uint32_t rows, bo
 template <FinishedMazeGrid Grid>
 MazeAnalysis analyseLoopedMaze(Grid& grid, const MazeAnalysis& doors, MazeRoot root,
                                std::uint64_t loops, bool wantSolution, bool wantStatistics) {
-    const std::uint32_t columns = grid.columns();
-    const std::uint32_t rows = grid.rows();
-    bool shaped = false;
-    if constexpr (requires { grid.shape(); })
-        shaped = grid.shape() != nullptr;
-    detail::PassageGrid passages(columns, rows, shaped);
-    std::vector<char> text(columns);
-    for (std::uint32_t y = 0; y < rows; ++y) {
-        if constexpr (requires { grid.rowText(y, text.data()); }) {
-            grid.rowText(y, text.data());
-        } else {
-            for (std::uint32_t x = 0; x < columns; ++x)
-                text[x] = grid.isWall(x, y) ? kWallCell : kPassageCell;
-        }
-        passages.addRow(text.data());
-    }
+    detail::PassageGrid passages(grid.columns(), grid.rows(), detail::isShaped(grid));
+    detail::copyPassages(grid, passages);
     return detail::analyseLoopedPassages(passages, doors, root, loops, wantSolution,
                                          wantStatistics);
 }
