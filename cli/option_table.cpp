@@ -656,8 +656,7 @@ formats::Metadata recorded(const RecordContext& context) {
 
 std::string settingErrorText(const ToolOptions& options, const maze::SettingError& error) {
     const std::string_view row = kSettingRows[static_cast<std::size_t>(error.setting())];
-    const std::string_view typed = options.typedAs(row);
-    std::string text = typed.empty() ? "--" + std::string(row) : std::string(typed);
+    std::string text = options.shownName(row);
     text += ": " + formats::quoted(error.text()) + error.rest();
     // A text that is no number at all is told what the setting takes; a size out of range
     // says its range already.

@@ -367,9 +367,7 @@ std::optional<std::string> settingTooLongForPdf(const ToolOptions& options) {
     for (const auto& [name, text] : texts) {
         if (text->size() <= kMostBytes)
             continue;
-        const std::string_view typed = options.typedAs(name);
-        return (typed.empty() ? "--" + std::string(name) : std::string(typed)) + ": a text of " +
-               std::to_string(text->size()) +
+        return options.shownName(name) + ": a text of " + std::to_string(text->size()) +
                " bytes is too long for a PDF, which keeps each setting as typed in at most " +
                std::to_string(kMostBytes) + " bytes";
     }

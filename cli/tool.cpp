@@ -100,12 +100,6 @@ class Run {
     std::unique_ptr<OutputSink> statisticsSink_;
 };
 
-// An option's name in messages: as it was typed, or its own long name.
-std::string shownName(const ToolOptions& options, std::string_view row) {
-    const std::string_view typed = options.typedAs(row);
-    return typed.empty() ? "--" + std::string(row) : std::string(typed);
-}
-
 int Run::settingError(const maze::SettingError& error) {
     err_ << kProgram << settingErrorText(options_, error) << '\n' << kTryHelp;
     return kExitBadInput;
@@ -168,7 +162,7 @@ std::optional<int> Run::readMask() {
                        ? formats::maskFromCellsText(options_.mask)
                        : formats::readMaskFile(options_.mask);
     } catch (const formats::MaskError& error) {
-        err_ << kProgram << shownName(options_, "mask") << ": " << error.what() << '\n';
+        err_ << kProgram << options_.shownName("mask") << ": " << error.what() << '\n';
         return kExitBadInput;
     }
     options_.maskCells = formats::maskCellsText(*picture_);
@@ -197,7 +191,7 @@ std::optional<int> Run::placeShape() {
     }
     mask_.emplace(*picture_, columns, rows);
     picture_.reset();
-    const std::string shapeName = shownName(options_, options_.shape ? "shape" : "mask");
+    const std::string shapeName = options_.shownName(options_.shape ? "shape" : "mask");
     maze::CellPosition first{1, 1};
     if (options_.start) {
         if (options_.start->centre)
@@ -205,7 +199,7 @@ std::optional<int> Run::placeShape() {
         else
             first = {options_.start->x, options_.start->y};
         if (!mask_->interior(first.x, first.y)) {
-            err_ << kProgram << shownName(options_, "start") << ": cell (" << first.x << ", "
+            err_ << kProgram << options_.shownName("start") << ": cell (" << first.x << ", "
                  << first.y << ") of the " << sizeText()
                  << " maze does not lie inside its shape with all eight of its neighbours, "
                     "which the start of a corridor needs\n";
@@ -222,7 +216,7 @@ std::optional<int> Run::placeShape() {
         first = *found;
     }
     if (options_.openings == maze::Openings::Corners) {
-        err_ << kProgram << shownName(options_, "openings")
+        err_ << kProgram << options_.shownName("openings")
              << ": corners is for plain mazes grown from (1, 1); a shape or --start takes "
                 "longest or centre\n";
         return kExitBadInput;

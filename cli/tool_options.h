@@ -86,6 +86,12 @@ struct ToolOptions {
         }
         return {};
     }
+
+    // The name messages give `row`: as it was typed, or else its own long name.
+    std::string shownName(std::string_view row) const {
+        const std::string_view spelled = typedAs(row);
+        return spelled.empty() ? "--" + std::string(row) : std::string(spelled);
+    }
 };
 
 // The format a run writes: --format when given, otherwise the one the output's name ends
