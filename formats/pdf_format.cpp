@@ -13,10 +13,13 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats/cell_segments.h"
+#include "formats/parallel_deflate.h"
 #include "formats/pdf_format.h"
 #include "maze/cell_text.h"
 
@@ -82,7 +85,7 @@ HPDF_STATUS markDeflated(HPDF_Dict, HPDF_Stream stream) {
 // Starts a new content stream on `page` for what follows. One of libharu's is
 // compressed by libharu when the document is saved; one that is `precompressed` is
 // written as given, marked as deflated, for a Rectangles to fill.
-HPDF_Stream newContentStream(HPDF_Page page, bool precompressed) {
+HPDF_Dict newContentStream(HPDF_Page page, bool precompressed) {
     HPDF_Dict contents = nullptr;
     if (HPDF_Page_New_Content_Stream(page, &contents) != HPDF_OK || contents == nullptr)
         return nullptr;
@@ -90,33 +93,47 @@ HPDF_Stream newContentStream(HPDF_Page page, bool precompressed) {
         contents->filter = HPDF_STREAM_FILTER_NONE;
         contents->write_fn = markDeflated;
     }
-    return static_cast<HPDF_PageAttr>(page->attr)->stream;
+    return contents;
 }
 
 // Rectangles of one colour on a page, filled: "x y w h re" a line as HPDF_Page_Rectangle
 // writes them (cell coordinates are whole numbers), then "f", in a content stream of
 // their own. A large maze has about a million of them. libharu formats each number
 // through a cleared buffer and deflates a page at zlib's default level, which took nine
-// tenths of a 2048² maze's run; here they are formatted on the stack and deflated as
-// they come at the fastest level, which costs a fifth more bytes.
+// tenths of a 2048² maze's run; here they are formatted on the stack and deflated at the
+// fastest level, which costs a fifth more bytes, by other cores while more are formatted.
 class Rectangles {
   public:
-    // Starts the stream on `page`; ok() tells whether that and zlib's state worked.
-    explicit Rectangles(HPDF_Page page) : stream_(newContentStream(page, true)) {
-        ready_ = stream_ != nullptr && deflateInit(&zlib_, Z_BEST_SPEED) == Z_OK;
-    }
-    ~Rectangles() {
-        if (ready_)
-            deflateEnd(&zlib_);
+    // Starts the stream on `page`; ok() tells whether that and the deflater worked.
+    explicit Rectangles(HPDF_Page page) : contents_(newContentStream(page, true)) {
+        if (contents_ == nullptr)
+            return;
+        formats::ParallelDeflate::Settings settings;
+        settings.level = Z_BEST_SPEED;
+        // Deflating is most of the drawing's time: one more core keeps up with the
+        // formatting, a second helps while the first waits for its output to be taken.
+        settings.threads = std::min(2u, std::thread::hardware_concurrency());
+        if (settings.threads < 2)
+            settings.threads = 0;
+        try {
+            deflater_.emplace(sizeof text_, settings);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        ready_ = true;
     }
     Rectangles(const Rectangles&) = delete;
     Rectangles& operator=(const Rectangles&) = delete;
 
     bool ok() const { return ready_ && !failed_; }
 
+    // The stream, for other pages that draw the same rectangles after setting their own
+    // transformation and colour.
+    HPDF_Dict contents() const { return contents_; }
+
     void add(const formats::CellSegment& segment) {
         if (used_ > sizeof text_ - kLongest)
-            deflateText(Z_NO_FLUSH);
+            deflateText();
         char* p = text_ + used_;
         const std::uint32_t width = segment.vertical ? 1 : segment.length;
         const std::uint32_t height = segment.vertical ? segment.length : 1;
@@ -136,7 +153,12 @@ class Rectangles {
             std::memcpy(text_ + used_, "f\n", 2);
             used_ += 2;
         }
-        deflateText(Z_FINISH);
+        deflateText();
+        if (ready_ && !failed_) {
+            deflater_->finish();
+            while (takeOutput(true)) {
+            }
+        }
         if (newContentStream(page, false) == nullptr)
             failed_ = true;
     }
@@ -144,36 +166,46 @@ class Rectangles {
   private:
     static constexpr std::size_t kLongest = 48;
 
-    // Deflates the text gathered so far into the stream.
-    void deflateText(int flush) {
-        if (!ready_ || failed_) {
+    // Writes the oldest deflated piece into the stream, waiting for it when `wait`;
+    // false when none was ready or writing failed.
+    bool takeOutput(bool wait) {
+        const std::span<const std::uint8_t> bytes = deflater_->oldest(wait);
+        if (deflater_->failed()) {
+            failed_ = true;
+            return false;
+        }
+        if (bytes.empty())
+            return false;
+        if (HPDF_Stream_Write(contents_->stream, bytes.data(),
+                              static_cast<HPDF_UINT>(bytes.size())) != HPDF_OK) {
+            failed_ = true;
+            return false;
+        }
+        deflater_->dropOldest();
+        return true;
+    }
+
+    // Hands the text gathered so far to the deflater, and writes what it has ready.
+    void deflateText() {
+        if (!ready_ || failed_ || used_ == 0) {
             used_ = 0;
             return;
         }
-        zlib_.next_in = reinterpret_cast<Bytef*>(text_);
-        zlib_.avail_in = static_cast<uInt>(used_);
-        int result = Z_OK;
-        do {
-            zlib_.next_out = deflated_;
-            zlib_.avail_out = sizeof deflated_;
-            result = deflate(&zlib_, flush);
-            const auto size = static_cast<HPDF_UINT>(sizeof deflated_ - zlib_.avail_out);
-            if (result == Z_STREAM_ERROR ||
-                (size > 0 && HPDF_Stream_Write(stream_, deflated_, size) != HPDF_OK)) {
-                failed_ = true;
-                break;
-            }
-        } while (zlib_.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+        while (deflater_->mustTake(used_) && takeOutput(true)) {
+        }
+        if (!failed_)
+            deflater_->append(reinterpret_cast<const std::uint8_t*>(text_), used_);
+        while (!failed_ && takeOutput(false)) {
+        }
         used_ = 0;
     }
 
-    HPDF_Stream stream_;
-    z_stream zlib_{};
+    HPDF_Dict contents_;
+    std::optional<formats::ParallelDeflate> deflater_;
     bool ready_ = false;
     bool failed_ = false;
     char text_[1 << 14];
     std::size_t used_ = 0;
-    Bytef deflated_[1 << 14];
     bool any_ = false;
 };
 
@@ -332,19 +364,18 @@ bool drawMaze(const mazegen_pdf_job_v1& job, HPDF_Doc pdf, HPDF_Font font, uint3
     formats::CellSegments path(maze.columns);
     // The path is filled after the walls, so its rectangles wait; there are few.
     std::vector<formats::CellSegment> pathSegments;
-    std::optional<Rectangles> pageWalls(page);
-    std::optional<Rectangles> answerWalls;
-    if (answer != nullptr)
-        answerWalls.emplace(answer);
+    // The answer page draws its walls from the maze page's stream: they are deflated
+    // once and stored once.
+    Rectangles wallRectangles(page);
     const char* const kNoStream = "the PDF library could not start a page's content stream";
-    if (!pageWalls->ok() || (answerWalls && !answerWalls->ok())) {
+    if (!wallRectangles.ok() ||
+        (answer != nullptr &&
+         HPDF_Page_Insert_Shared_Content_Stream(answer, wallRectangles.contents()) != HPDF_OK)) {
         failure = kNoStream;
         return false;
     }
-    const auto addWall = [&](const formats::CellSegment& segment) {
-        pageWalls->add(segment);
-        if (answerWalls)
-            answerWalls->add(segment);
+    const auto addWall = [&wallRectangles](const formats::CellSegment& segment) {
+        wallRectangles.add(segment);
     };
     const auto addPath = [&](const formats::CellSegment& segment) {
         pathSegments.push_back(segment);
@@ -358,10 +389,8 @@ bool drawMaze(const mazegen_pdf_job_v1& job, HPDF_Doc pdf, HPDF_Font font, uint3
     walls.finish(maze.rows, addWall);
     path.finish(maze.rows, addPath);
 
-    pageWalls->fill(page);
-    if (answerWalls)
-        answerWalls->fill(answer);
-    if (!pageWalls->ok() || (answerWalls && !answerWalls->ok())) {
+    wallRectangles.fill(page);
+    if (!wallRectangles.ok()) {
         failure = kNoStream;
         return false;
     }
