@@ -79,8 +79,9 @@ constexpr std::string_view kNotes[] = {
     "also keeps each maze's difficulty.",
     "--loops visits the dead ends in reading order after the maze is grown and opens, at the "
     "share drawn from the seed, one wall into a neighbouring corridor where that leaves no 2 x "
-    "2 block open; a dead end with no such wall, as against a shape's edge, stays. Doors are "
-    "placed on the maze as grown, and the solution is then a shortest path between them.",
+    "2 block open, then visits them once more to make up the share asked for; a dead end with "
+    "no such wall, as against a shape's edge, stays. Doors are placed on the maze as grown, and "
+    "the solution is then a shortest path between them.",
     "Exit status: 0 done, 1 the output could not be written, 2 a setting or an argument is "
     "wrong.",
 };

@@ -481,11 +481,10 @@ TEST(LoopedMaze, BraidsDeadEndsAndSolvesByTheShortestWay) {
                 std::replace(row.begin(), row.end(), '+', '.');
             EXPECT_EQ(graphOf(plainPath).loops, looped.loops) << trace;
         }
-        // Half the dead ends are drawn; an opening into another dead end takes two, and
-        // some have no wall to open, most of them against a shape's edge (of the circle's
-        // and the ring's, about 40 % are gone, of the rectangle's 45 %).
-        EXPECT_GT(after, before * 3 / 10) << maze.join(' ').toStdString();
-        EXPECT_LT(after, before * 7 / 10) << maze.join(' ').toStdString();
+        // Half of each maze's dead ends are gone, rounded up; an opening into another
+        // dead end takes two, so a maze may lose one more: of 6 mazes, up to 9 more.
+        EXPECT_LE(after * 2, before) << maze.join(' ').toStdString();
+        EXPECT_GE(after * 2 + 18, before) << maze.join(' ').toStdString();
     }
 }
 
