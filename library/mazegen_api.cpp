@@ -25,18 +25,24 @@ namespace {
 
 constexpr std::string_view kProgram = "mazegen-cli: ";
 
+// The doors are the engine's openings, value for value.
+static_assert(static_cast<int>(Doors::None) == static_cast<int>(maze::Openings::None) &&
+              static_cast<int>(Doors::Corners) == static_cast<int>(maze::Openings::Corners) &&
+              static_cast<int>(Doors::Longest) == static_cast<int>(maze::Openings::Longest) &&
+              static_cast<int>(Doors::Centre) == static_cast<int>(maze::Openings::Centre));
+
 std::string_view doorsName(Doors doors) {
-    switch (doors) {
-        case Doors::None:
-            return "none";
-        case Doors::Corners:
-            return "corners";
-        case Doors::Longest:
-            return "longest";
-        case Doors::Centre:
-            return "centre";
-    }
-    return "none";
+    return maze::openingsName(static_cast<maze::Openings>(doors));
+}
+
+// The options the tool reads from `mazegen-cli OPTION VALUE`; throws Error with the tool's
+// message for a value it refuses.
+cli::ToolOptions readOption(std::string_view option, std::string_view value) {
+    cli::CommandLine line =
+        cli::parseCommandLine({"mazegen-cli", std::string(option), std::string(value)});
+    if (line.action != cli::CommandLine::Action::Run)
+        throw Error(line.error);
+    return std::move(line.options);
 }
 
 // The command line that asks mazegen-cli for this maze.
@@ -155,6 +161,14 @@ std::string toolMessage(const std::string& messages) {
 }
 
 }  // namespace
+
+Mode modeNamed(std::string_view name) {
+    return readOption("--mode", name).randomMode ? Mode::Random : Mode::Last;
+}
+
+Doors doorsNamed(std::string_view name) {
+    return static_cast<Doors>(readOption("--openings", name).openings);
+}
 
 struct Maze::State {
     Settings settings;

@@ -15,27 +15,6 @@ namespace py = pybind11;
 
 namespace {
 
-mazegen::Mode modeNamed(const std::string& name) {
-    if (name == "last")
-        return mazegen::Mode::Last;
-    if (name == "random")
-        return mazegen::Mode::Random;
-    // The tool's words for a --mode it does not take.
-    throw mazegen::Error("--mode: '" + name + "' is not last or random");
-}
-
-mazegen::Doors doorsNamed(const std::string& name) {
-    if (name == "none")
-        return mazegen::Doors::None;
-    if (name == "corners")
-        return mazegen::Doors::Corners;
-    if (name == "longest")
-        return mazegen::Doors::Longest;
-    if (name == "centre")
-        return mazegen::Doors::Centre;
-    throw mazegen::Error("--openings: '" + name + "' is not none, corners, longest or centre");
-}
-
 mazegen::Settings settingsOf(std::uint32_t columns, std::uint32_t rows,
                              std::uint32_t continuePercent, std::uint32_t sameDirectionPercent,
                              std::uint32_t attempts, const std::string& mode,
@@ -46,9 +25,9 @@ mazegen::Settings settingsOf(std::uint32_t columns, std::uint32_t rows,
     settings.continuePercent = continuePercent;
     settings.sameDirectionPercent = sameDirectionPercent;
     settings.attemptLimit = attempts;
-    settings.mode = modeNamed(mode);
+    settings.mode = mazegen::modeNamed(mode);
     settings.direction = direction;
-    settings.doors = doorsNamed(doors);
+    settings.doors = mazegen::doorsNamed(doors);
     return settings;
 }
 

@@ -76,6 +76,12 @@ struct Solution {
     std::vector<std::uint8_t> path;
 };
 
+// The mode and the doors named as mazegen-cli's --mode and --openings take them ("last",
+// "random"; "none", "corners", "longest", "centre"), for programs that take the names
+// from their users. Throw Error with the tool's message for any other name.
+MAZEGEN_API Mode modeNamed(std::string_view name);
+MAZEGEN_API Doors doorsNamed(std::string_view name);
+
 // A finished maze, read-only. Move-only: its grid stays where it is when the Maze moves.
 class MAZEGEN_API Maze {
   public:
