@@ -512,10 +512,11 @@ std::vector<OptionRow> makeTable() {
     outside.fromFile = true;
     outside.offers = Offers::Words;
     outside.words = {"passage", "transparent"};
-    OptionRow& loops = row("loops", {}, 0, "PERCENT",
-                           "Opens walls from dead ends into neighbouring corridors until PERCENT of "
-                           "the dead ends are gone, 0 to 100, so that the maze has loops; the "
-                           "solution is then a shortest path. Default: 0.");
+    OptionRow& loops =
+        row("loops", {}, 0, "PERCENT",
+            "Opens walls from dead ends into neighbouring corridors until PERCENT of "
+            "the dead ends are gone, 0 to 100, so that the maze has loops; the "
+            "solution is then a shortest path. Default: 0.");
     loops.apply = applyLoops;
     loops.record = recordLoops;
     loops.fromFile = true;
