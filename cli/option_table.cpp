@@ -437,9 +437,10 @@ std::vector<OptionRow> makeTable() {
                 "Cells in width (rows), 1 to " + sides + ". Default: " + defaults.width + "."),
             applySetting<&maze::SettingsTexts::width>,
             recordSetting<&maze::SettingsTexts::width, kWidth>, "1 to " + sides + " cells");
-    row("size", {}, 0, "COLSxROWS",
-        "Both sides at once: --size 200x100 is --length 200 --width 100.")
-        .apply = applySize;
+    OptionRow& size = row("size", {}, 0, "COLSxROWS",
+                          "Both sides at once: --size 200x100 is --length 200 --width 100.");
+    size.apply = applySize;
+    size.standsFor = {"length", "width"};
     setting(row(kContinue, {}, 0, "TEXT",
                 "Random mode: percent chance that the newest corridor cell stays the current "
                 "one. Default: " +

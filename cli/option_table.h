@@ -73,6 +73,9 @@ struct OptionRow {
     // --like takes it from a file; a file without it is refused when required.
     bool fromFile = false;
     bool requiredInFile = false;
+    // Other rows it gives values to (--size gives length and width): they count as typed
+    // with it, so that --like does not take them from its file.
+    std::vector<std::string_view> standsFor;
 
     bool takesValue() const { return !valueName.empty(); }
 };

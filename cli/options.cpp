@@ -476,13 +476,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     for (const Given& g : given) {
         std::erase_if(options.typed, [&](const auto& typed) { return typed.first == g.row->name; });
         options.typed.emplace_back(g.row->name, g.shown);
-        // --size gives both sides: --like must not take them from its file.
-        if (g.row->name == "size") {
-            for (const std::string_view side : {"length", "width"}) {
-                std::erase_if(options.typed,
-                              [&](const auto& typed) { return typed.first == side; });
-                options.typed.emplace_back(side, g.shown);
-            }
+        for (const std::string_view other : g.row->standsFor) {
+            std::erase_if(options.typed, [&](const auto& typed) { return typed.first == other; });
+            options.typed.emplace_back(other, g.shown);
         }
     }
     for (const Given& g : given) {
