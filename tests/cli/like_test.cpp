@@ -129,6 +129,15 @@ TEST(LikeOverride, TakesTheOptionsGivenAndTheFileForTheRest) {
     EXPECT_EQ(run.out, joinedRows(textRows(QStringList(settings) << "--seed"
                                                                  << "6")));
 
+    // --size gives both sides, which the file's sizes do not then replace.
+    run = runTool({"--like", png, "--size", "15x9", "-f", "text"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList resized = settings;
+    resized[1] = "15";
+    resized[3] = "9";
+    EXPECT_EQ(run.out, joinedRows(textRows(QStringList(resized) << "--seed"
+                                                                << "5")));
+
     // Another format, by --format or by the output's name, and another colour.
     const QString pdf = folder.filePath("print");
     run = runTool({"--like", png, "--format", "pdf", "--wall-colour", "black", "-o", pdf});
