@@ -1,7 +1,8 @@
 // mazegen-pdf.so: the PDF writer, loaded by mazegen-cli only when it writes a PDF. It
 // draws with libharu: each maze as filled rectangles along runs of cells
 // (formats/cell_segments.h) in one path a colour, scaled to fit the page with square
-// cells, centred above its caption; page streams compressed.
+// cells, centred between a header for the pupil and a footer with its command, its doors
+// marked beside it; page streams compressed.
 #include <hpdf.h>
 #include <hpdf_pages.h>
 #include <zlib.h>
@@ -179,6 +180,13 @@ class Rectangles {
     bool any_ = false;
 };
 
+// The width of `text` in `font` at `size`, in points.
+HPDF_REAL textWidth(HPDF_Font font, const std::string& text, HPDF_REAL size) {
+    const HPDF_TextWidth measured = HPDF_Font_TextWidth(
+        font, reinterpret_cast<const HPDF_BYTE*>(text.data()), static_cast<HPDF_UINT>(text.size()));
+    return static_cast<HPDF_REAL>(measured.width) * size / 1000;
+}
+
 constexpr HPDF_REAL kCaptionSize = 8;
 constexpr HPDF_REAL kSmallestCaptionSize = 5;
 
@@ -210,12 +218,7 @@ std::vector<std::string> captionWords(const std::string& text) {
 // between words (a word wider than the line stands alone).
 std::vector<std::string> captionLines(HPDF_Font font, const std::string& text, HPDF_REAL size,
                                       HPDF_REAL width) {
-    const auto widthOf = [&](const std::string& line) {
-        const HPDF_TextWidth measured =
-            HPDF_Font_TextWidth(font, reinterpret_cast<const HPDF_BYTE*>(line.data()),
-                                static_cast<HPDF_UINT>(line.size()));
-        return static_cast<HPDF_REAL>(measured.width) * size / 1000;
-    };
+    const auto widthOf = [&](const std::string& line) { return textWidth(font, line, size); };
     std::vector<std::string> lines(1);
     bool first = true;
     for (const std::string& word : captionWords(text)) {
@@ -253,12 +256,6 @@ constexpr HPDF_REAL kTextGap = 12;
 constexpr HPDF_REAL kMarkGap = 3;
 // A door's arrow across a side above or below the maze; beside it, as long as its word.
 constexpr HPDF_REAL kArrowLength = 14;
-
-HPDF_REAL textWidth(HPDF_Font font, const std::string& text, HPDF_REAL size) {
-    const HPDF_TextWidth measured = HPDF_Font_TextWidth(
-        font, reinterpret_cast<const HPDF_BYTE*>(text.data()), static_cast<HPDF_UINT>(text.size()));
-    return static_cast<HPDF_REAL>(measured.width) * size / 1000;
-}
 
 // The two fonts of a page; libharu hands out the same font of a document each time.
 struct Fonts {
@@ -445,7 +442,7 @@ void writeWords(HPDF_Page page, const Fonts& fonts, const std::vector<PlacedText
 }
 
 // An arrow in black from (fromX, fromY) to its head at (toX, toY), across or along the
-// page.
+// page, its line and head `scale` times their full size.
 void drawArrow(HPDF_Page page, HPDF_REAL fromX, HPDF_REAL fromY, HPDF_REAL toX, HPDF_REAL toY,
                HPDF_REAL scale) {
     const HPDF_REAL headLength = 5 * scale;
