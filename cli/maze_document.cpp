@@ -37,6 +37,15 @@ std::string statisticsLine(const maze::MazeStatistics& statistics, const ToolOpt
     return formats::statisticsJson(members, texts);
 }
 
+// A maze's doors as cells; where there is no exit door the way ends at the root.
+std::optional<formats::WayThrough> wayThroughOf(const maze::MazeAnalysis& analysis,
+                                                const maze::MazeRoot& root) {
+    if (!analysis.entrance)
+        return std::nullopt;
+    const maze::Door exit = analysis.exit.value_or(maze::Door{root.x, root.y});
+    return formats::WayThrough{{analysis.entrance->x, analysis.entrance->y}, {exit.x, exit.y}};
+}
+
 }  // namespace
 
 void MazeDocument::Rows::readRow(std::uint32_t y, char* cells) const {
@@ -84,6 +93,7 @@ const formats::RowSource& MazeDocument::make(std::uint32_t index) {
 const formats::RowSource* MazeDocument::grow(std::uint32_t seed) {
     rows_.reset();
     analysis_ = {};
+    way_.reset();
     maze::RunState start;
     start.direction = options_.direction;
     const maze::RunState end = maze_.generate(
@@ -92,10 +102,10 @@ const formats::RowSource* MazeDocument::grow(std::uint32_t seed) {
     // difficulty goes into the file.
     const bool wantStatistics =
         !options_.statistics.empty() || options_.openings != maze::Openings::None;
+    maze::MazeAnalysis doors;
     if (options_.loops > 0) {
         // The doors are placed on the tree, where the farthest pair is known, and the
         // loops opened after; the solution is then searched for on the maze with loops.
-        maze::MazeAnalysis doors;
         if (options_.openings != maze::Openings::None) {
             progress_.solving();
             doors = maze::analyseMaze(maze_, options_.openings, false, false, root_);
@@ -120,6 +130,7 @@ const formats::RowSource* MazeDocument::grow(std::uint32_t seed) {
     }
     if (analysis_.noRoomForDoors)
         return nullptr;
+    way_ = wayThroughOf(analysis_.entrance ? analysis_ : doors, root_);
     endDirections_.push_back(end.direction);
     if (analysis_.statistics && analysis_.statistics->path)
         difficulties_.push_back(analysis_.statistics->path->difficulty);
@@ -200,23 +211,22 @@ std::string MazeDocument::mazeCommand(std::uint32_t index) const {
     return commandFor(options_, index < seeds_.size() ? seeds_[index] : seed_ + index);
 }
 
-std::string MazeDocument::caption(std::uint32_t index, bool answer) const {
-    const std::string command = mazeCommand(index);
+formats::PageWords MazeDocument::pageWords(std::uint32_t index, bool answer) const {
+    formats::PageWords words;
     const std::string number = std::to_string(index + 1);
-    // A maze page says how hard its maze is, once it is made and has doors.
-    const std::string score =
-        index < difficulties_.size() ? std::to_string(difficulties_[index]) : "";
-    const std::string difficulty = score.empty() ? "" : std::string("difficulty ").append(score);
     if (count_ == 1) {
-        if (answer)
-            return "Answer \u2014 " + command;
-        return score.empty() ? command
-                             : std::string("Difficulty ").append(score) + " \u2014 " + command;
+        words.heading = answer ? "Answer" : "Maze";
+    } else {
+        words.heading = std::string(answer ? "Answer to maze " : "Maze ").append(number);
+        words.place = number + " of " + std::to_string(count_);
     }
-    if (answer)
-        return "Answer to maze " + number + " \u2014 " + command;
-    return "Maze " + number + " of " + std::to_string(count_) +
-           (difficulty.empty() ? "" : ", " + difficulty) + " \u2014 " + command;
+    // A page says how hard its maze is once it is made and has doors.
+    if (index < difficulties_.size())
+        words.difficulty = std::string("Difficulty ")
+                               .append(std::to_string(difficulties_[index]))
+                               .append(" of 100");
+    words.command = mazeCommand(index);
+    return words;
 }
 
 }  // namespace cli

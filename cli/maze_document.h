@@ -48,7 +48,8 @@ class MazeDocument final : public formats::Document {
     formats::Metadata metadata() const override;
     formats::DocumentWords words() const override;
     std::string mazeCommand(std::uint32_t index) const override;
-    std::string caption(std::uint32_t index, bool answer) const override;
+    formats::PageWords pageWords(std::uint32_t index, bool answer) const override;
+    std::optional<formats::WayThrough> wayThrough() const override { return way_; }
 
     // One line of statistics for each maze made, when they are asked for.
     const std::string& statistics() const { return statistics_; }
@@ -101,6 +102,7 @@ class MazeDocument final : public formats::Document {
     maze::MazeAnalysis analysis_;
     maze::MazeRoot root_;
     std::optional<Rows> rows_;
+    std::optional<formats::WayThrough> way_;
     std::vector<maze::Direction> endDirections_;
     // The seed of each maze made, and those skipped.
     std::vector<std::uint32_t> seeds_;

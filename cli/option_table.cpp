@@ -158,12 +158,15 @@ Refusal applyOpenings(std::string_view text, ToolOptions& options) {
     if (!value)
         return "none, corners, longest or centre";
     options.openings = *value;
+    options.openingsGiven = true;
     return std::nullopt;
 }
 
 // A command names the doors only where there are some: the maze is the same without.
+// A PDF's own command says none too, as a PDF without it has doors.
 void recordOpenings(const RecordContext& context, formats::Metadata& out) {
-    if (!isCommand(context.where) || context.options.openings != maze::Openings::None)
+    if (!isCommand(context.where) || context.options.openings != maze::Openings::None ||
+        (context.where == Record::DocumentCommand && context.format == formats::Format::Pdf))
         add(out, "openings", std::string(maze::openingsName(context.options.openings)));
 }
 
@@ -538,7 +541,8 @@ std::vector<OptionRow> makeTable() {
                               "Doors in the outer wall: none, corners (left of the start cell, "
                               "and far right or at the bottom; not on a shape), longest (the "
                               "two farthest apart) or centre (one door, farthest from the start "
-                              "cell, where the solution ends). Default: none.");
+                              "cell, where the solution ends). Default: none; in a PDF corners, "
+                              "or on a shape the longest.");
     openings.apply = applyOpenings;
     openings.record = recordOpenings;
     openings.fromFile = true;

@@ -503,9 +503,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                       *wrong);
     }
     // A shape has no corners: its solution joins the two doors farthest apart. A
-    // difficulty is measured between doors.
+    // difficulty is measured between doors. A worksheet has doors unless told otherwise:
+    // a pupil needs a way in and a way out.
     const bool shaped = !options.mask.empty() || options.shape || options.start;
-    if ((options.solution || options.candidates > 0) && options.openings == maze::Openings::None)
+    const bool sheet = outputFormat(options) == formats::Format::Pdf && !options.openingsGiven;
+    if ((options.solution || options.candidates > 0 || sheet) &&
+        options.openings == maze::Openings::None)
         options.openings = shaped ? maze::Openings::Longest : maze::Openings::Corners;
     turnPageToTheMaze(options);
     return result;

@@ -42,8 +42,11 @@ struct ToolOptions {
     std::uint32_t count = 1;
     // Whether the solution is drawn (in a PDF: on answer pages after the mazes).
     bool solution = false;
-    // Doors in the outer wall; --solution without them gives corners.
+    // Doors in the outer wall; --solution or a PDF without them gives corners (on a
+    // shape the longest). openingsGiven when typed or kept in the --like file, even as
+    // none: a PDF then has no doors.
     maze::Openings openings = maze::Openings::None;
+    bool openingsGiven = false;
     // --hardest-of or --easiest-of: grow this many mazes from the seed and keep the one
     // of the highest (hardest) or lowest difficulty; 0 for neither.
     std::uint32_t candidates = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "formats/row_source.h"
@@ -45,6 +46,32 @@ struct DocumentWords {
     std::string creator;
 };
 
+// The words on one page of a worksheet, in UTF-8; any may be empty.
+struct PageWords {
+    // What the page is: "Maze 3", "Answer to maze 3".
+    std::string heading;
+    // Where it stands in the document: "3 of 10".
+    std::string place;
+    // How hard its maze is: "Difficulty 47 of 100".
+    std::string difficulty;
+    // The command that makes the maze again.
+    std::string command;
+};
+
+// A cell of a maze's rows, (0, 0) at the top left.
+struct RowCell {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+};
+
+// Where the way through a maze starts and ends: the entrance, a door in its outer wall
+// (or in its shape's edge), and the exit, a door too or a passage cell inside when the
+// way ends there.
+struct WayThrough {
+    RowCell entrance;
+    RowCell exit;
+};
+
 class Document {
   public:
     virtual ~Document() = default;
@@ -64,8 +91,10 @@ class Document {
     virtual DocumentWords words() const = 0;
     // The command that makes maze `index` alone again.
     virtual std::string mazeCommand(std::uint32_t index) const = 0;
-    // The line under maze `index`'s page, or under its answer page.
-    virtual std::string caption(std::uint32_t index, bool answer) const = 0;
+    // The words on maze `index`'s page, or on its answer page.
+    virtual PageWords pageWords(std::uint32_t index, bool answer) const = 0;
+    // The way through the maze make() returned last, when it has doors.
+    virtual std::optional<WayThrough> wayThrough() const { return std::nullopt; }
 };
 
 }  // namespace formats

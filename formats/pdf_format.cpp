@@ -1,13 +1,15 @@
 // mazegen-pdf.so: the PDF writer, loaded by mazegen-cli only when it writes a PDF. It
 // draws with libharu: each maze as filled rectangles along runs of cells
 // (formats/cell_segments.h) in one path a colour, scaled to fit the page with square
-// cells, centred above its caption; page streams compressed.
+// cells, centred between a header for the pupil and a footer with its command, its doors
+// marked beside it; page streams compressed.
 #include <hpdf.h>
 #include <hpdf_pages.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -209,6 +212,13 @@ class Rectangles {
     bool any_ = false;
 };
 
+// The width of `text` in `font` at `size`, in points.
+HPDF_REAL textWidth(HPDF_Font font, const std::string& text, HPDF_REAL size) {
+    const HPDF_TextWidth measured = HPDF_Font_TextWidth(
+        font, reinterpret_cast<const HPDF_BYTE*>(text.data()), static_cast<HPDF_UINT>(text.size()));
+    return static_cast<HPDF_REAL>(measured.width) * size / 1000;
+}
+
 constexpr HPDF_REAL kCaptionSize = 8;
 constexpr HPDF_REAL kSmallestCaptionSize = 5;
 
@@ -240,12 +250,7 @@ std::vector<std::string> captionWords(const std::string& text) {
 // between words (a word wider than the line stands alone).
 std::vector<std::string> captionLines(HPDF_Font font, const std::string& text, HPDF_REAL size,
                                       HPDF_REAL width) {
-    const auto widthOf = [&](const std::string& line) {
-        const HPDF_TextWidth measured =
-            HPDF_Font_TextWidth(font, reinterpret_cast<const HPDF_BYTE*>(line.data()),
-                                static_cast<HPDF_UINT>(line.size()));
-        return static_cast<HPDF_REAL>(measured.width) * size / 1000;
-    };
+    const auto widthOf = [&](const std::string& line) { return textWidth(font, line, size); };
     std::vector<std::string> lines(1);
     bool first = true;
     for (const std::string& word : captionWords(text)) {
@@ -263,40 +268,182 @@ std::vector<std::string> captionLines(HPDF_Font font, const std::string& text, H
     return lines;
 }
 
-// Where a page's maze and caption go, in points from the page's lower left corner.
+// Text placed on a page: its baseline's left end, in points from the lower left corner.
+struct PlacedText {
+    std::string text;
+    HPDF_REAL x = 0;
+    HPDF_REAL baseline = 0;
+    HPDF_REAL size = 0;
+    bool bold = false;
+    // In a header line, set against the right margin.
+    bool right = false;
+};
+
+constexpr HPDF_REAL kHeadingSize = 16;
+constexpr HPDF_REAL kHeaderSize = 11;
+constexpr HPDF_REAL kMarkSize = 10;
+// Between pieces of text on one line, and between the header, the maze and the footer.
+constexpr HPDF_REAL kTextGap = 12;
+// Between the maze's edge and a door's arrow, and between the arrow and its word.
+constexpr HPDF_REAL kMarkGap = 3;
+// A door's arrow across a side above or below the maze; beside it, as long as its word.
+constexpr HPDF_REAL kArrowLength = 14;
+
+// The two fonts of a page; libharu hands out the same font of a document each time.
+struct Fonts {
+    HPDF_Font regular;
+    HPDF_Font bold;
+    explicit Fonts(HPDF_Doc pdf)
+        : regular(HPDF_GetFont(pdf, "Helvetica", "WinAnsiEncoding")),
+          bold(HPDF_GetFont(pdf, "Helvetica-Bold", "WinAnsiEncoding")) {}
+    HPDF_Font of(const PlacedText& text) const { return text.bold ? bold : regular; }
+};
+
+// The words "Start" and "Finish" beside the doors, and the widest of them.
+constexpr const char* kStartWord = "Start";
+constexpr const char* kFinishWord = "Finish";
+
+HPDF_REAL markWordWidth(const Fonts& fonts) {
+    return std::max(textWidth(fonts.bold, kStartWord, kMarkSize),
+                    textWidth(fonts.bold, kFinishWord, kMarkSize));
+}
+
+// Where a page's words and maze go, in points from the page's lower left corner.
 struct Layout {
     HPDF_REAL cell = 0;
     HPDF_REAL left = 0;
     HPDF_REAL top = 0;
     HPDF_REAL captionSize = kCaptionSize;
-    std::vector<std::string> caption;
+    // What the header's and the marks' sizes are multiplied by: less than 1 on a page too
+    // small for them beside the maze.
+    HPDF_REAL scale = 1;
+    // The header's and the footer's words.
+    std::vector<PlacedText> words;
 };
 
-Layout layOut(const mazegen_pdf_job_v1& job, HPDF_Font font, uint32_t columns, uint32_t rows,
-              const std::string& caption) {
-    Layout layout;
-    const auto margin = static_cast<HPDF_REAL>(job.margin);
-    const HPDF_REAL width = static_cast<HPDF_REAL>(job.page_width) - 2 * margin;
-    // A long caption is made smaller before it takes a second line.
-    for (layout.captionSize = kCaptionSize;; layout.captionSize -= 0.5f) {
-        layout.caption = captionLines(font, caption, layout.captionSize, width);
-        if (layout.caption.size() == 1 || layout.captionSize <= kSmallestCaptionSize)
-            break;
+// The header: the heading with the page's place in the document on its right, then on a
+// maze page blanks for the pupil's name and the date with the difficulty on the right.
+// A line whose pieces do not fit the width side by side takes one line a piece. Returns
+// the lowest point the header takes.
+HPDF_REAL layOutHeader(const Fonts& fonts, HPDF_REAL left, HPDF_REAL width, HPDF_REAL top,
+                       const std::string* words, bool answer, HPDF_REAL scale,
+                       std::vector<PlacedText>& out) {
+    const HPDF_REAL headingSize = kHeadingSize * scale;
+    const HPDF_REAL headerSize = kHeaderSize * scale;
+    const HPDF_REAL textGap = kTextGap * scale;
+    HPDF_REAL baseline = top;
+    HPDF_REAL lowest = top;
+    // Pieces left to right, the last right-aligned when they share the line.
+    const auto placeLine = [&](std::vector<PlacedText> pieces, HPDF_REAL size) {
+        std::erase_if(pieces, [](const PlacedText& piece) { return piece.text.empty(); });
+        if (pieces.empty())
+            return;
+        HPDF_REAL total = 0;
+        for (const PlacedText& piece : pieces)
+            total += textWidth(fonts.of(piece), piece.text, piece.size) + textGap;
+        const bool together = total - textGap <= width;
+        HPDF_REAL x = left;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            PlacedText& piece = pieces[i];
+            const HPDF_REAL pieceWidth = textWidth(fonts.of(piece), piece.text, piece.size);
+            if (i == 0 || !together) {
+                baseline -= size * (i == 0 ? 1.45f : 1.3f);
+                x = left;
+            }
+            piece.x = together && piece.right ? left + width - pieceWidth : x;
+            piece.baseline = baseline;
+            x += pieceWidth + textGap;
+            out.push_back(std::move(piece));
+        }
+        lowest = baseline - size * 0.3f;
+    };
+    placeLine({{words[0], 0, 0, headingSize, true}, {words[1], 0, 0, headerSize, false, true}},
+              headingSize);
+    std::vector<PlacedText> second;
+    if (!answer) {
+        // Blanks long enough to write in, shortened to share the line with the rest.
+        const HPDF_REAL blank = textWidth(fonts.regular, "_", headerSize);
+        HPDF_REAL room = width - textWidth(fonts.regular, "Name  Date ", headerSize) - textGap;
+        if (!words[2].empty())
+            room -= textWidth(fonts.regular, words[2], headerSize) + textGap;
+        const int blanks = std::clamp(static_cast<int>(room / blank), 12, 42);
+        const auto blanksOf = [](int count) {
+            return std::string(static_cast<std::size_t>(count), '_');
+        };
+        second.push_back({"Name " + blanksOf(blanks * 2 / 3), 0, 0, headerSize, false});
+        second.push_back({"Date " + blanksOf(blanks - blanks * 2 / 3), 0, 0, headerSize, false});
     }
-    const HPDF_REAL captionHeight =
-        static_cast<HPDF_REAL>(layout.caption.size()) * layout.captionSize * 1.25f +
-        layout.captionSize;
-    const HPDF_REAL height = static_cast<HPDF_REAL>(job.page_height) - 2 * margin - captionHeight;
-    layout.cell = std::max(0.0f, std::min(width / static_cast<HPDF_REAL>(columns),
-                                          height / static_cast<HPDF_REAL>(rows)));
-    const HPDF_REAL mazeWidth = layout.cell * static_cast<HPDF_REAL>(columns);
-    const HPDF_REAL mazeHeight = layout.cell * static_cast<HPDF_REAL>(rows);
-    layout.left = margin + (width - mazeWidth) / 2;
-    layout.top = static_cast<HPDF_REAL>(job.page_height) - margin - (height - mazeHeight) / 2;
-    return layout;
+    second.push_back({words[2], 0, 0, headerSize, false, true});
+    placeLine(std::move(second), headerSize * 1.3f);
+    return lowest;
 }
 
-HPDF_Page newPage(const mazegen_pdf_job_v1& job, HPDF_Doc pdf, HPDF_Page before) {
+// The footer: the command, each line centred, or from the left margin when it is wider
+// than the page allows; a long command is made smaller before it takes a second line.
+// Returns the highest point the footer takes.
+HPDF_REAL layOutFooter(const Fonts& fonts, HPDF_REAL left, HPDF_REAL width, HPDF_REAL bottom,
+                       const std::string& command, Layout& layout) {
+    std::vector<std::string> lines;
+    for (layout.captionSize = kCaptionSize;; layout.captionSize -= 0.5f) {
+        lines = captionLines(fonts.regular, command, layout.captionSize, width);
+        if (lines.size() == 1 || layout.captionSize <= kSmallestCaptionSize)
+            break;
+    }
+    const HPDF_REAL size = layout.captionSize;
+    HPDF_REAL baseline =
+        bottom + size * 0.3f + static_cast<HPDF_REAL>(lines.size() - 1) * size * 1.25f;
+    const HPDF_REAL highest = baseline + size;
+    for (std::string& line : lines) {
+        const HPDF_REAL x =
+            std::max(left, left + (width - textWidth(fonts.regular, line, size)) / 2);
+        layout.words.push_back({std::move(line), x, baseline, size, false});
+        baseline -= size * 1.25f;
+    }
+    return highest;
+}
+
+// The header, the footer, and the maze between them with square cells, centred; with a
+// way through, a band on each side of the maze is kept for the doors' marks. On a page
+// where they would leave the maze less than kLeastShare of the cell it has between the
+// margins alone, the header and the marks are made smaller, down to kSmallestScale.
+Layout layOut(const mazegen_pdf_job_v2& job, const Fonts& fonts, const mazegen_pdf_maze_v2& maze,
+              uint32_t index, int answer) {
+    constexpr HPDF_REAL kLeastShare = 0.6f;
+    constexpr HPDF_REAL kSmallestScale = 0.4f;
+    std::string words[4];
+    for (int field = 0; field < 4; ++field)
+        words[field] = winAnsi(job.page_text(job.context, index, answer, field));
+    const auto margin = static_cast<HPDF_REAL>(job.margin);
+    const auto pageHeight = static_cast<HPDF_REAL>(job.page_height);
+    const HPDF_REAL width = static_cast<HPDF_REAL>(job.page_width) - 2 * margin;
+    const auto columns = static_cast<HPDF_REAL>(maze.columns);
+    const auto rows = static_cast<HPDF_REAL>(maze.rows);
+    const HPDF_REAL alone = std::min(width / columns, (pageHeight - 2 * margin) / rows);
+    Layout layout;
+    for (HPDF_REAL scale = 1;; scale -= 0.15f) {
+        layout = Layout{};
+        layout.scale = std::max(scale, kSmallestScale);
+        const HPDF_REAL headerBottom = layOutHeader(fonts, margin, width, pageHeight - margin,
+                                                    words, answer != 0, layout.scale, layout.words);
+        const HPDF_REAL footerTop = layOutFooter(fonts, margin, width, margin, words[3], layout);
+        HPDF_REAL sideBand = 0;
+        HPDF_REAL endBand = 0;
+        if (maze.has_way) {
+            sideBand = (markWordWidth(fonts) + 2 * kMarkGap) * layout.scale;
+            endBand = (kArrowLength + 3 * kMarkGap + kMarkSize) * layout.scale;
+        }
+        const HPDF_REAL areaTop = headerBottom - kTextGap * layout.scale;
+        const HPDF_REAL areaHeight = areaTop - (footerTop + kTextGap * layout.scale);
+        layout.cell = std::max(
+            0.0f, std::min((width - 2 * sideBand) / columns, (areaHeight - 2 * endBand) / rows));
+        layout.left = margin + (width - layout.cell * columns) / 2;
+        layout.top = areaTop - (areaHeight - layout.cell * rows) / 2;
+        if (layout.cell >= kLeastShare * alone || layout.scale <= kSmallestScale)
+            return layout;
+    }
+}
+
+HPDF_Page newPage(const mazegen_pdf_job_v2& job, HPDF_Doc pdf, HPDF_Page before) {
     HPDF_Page page = before == nullptr ? HPDF_AddPage(pdf) : HPDF_InsertPage(pdf, before);
     HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(job.page_width));
     HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(job.page_height));
@@ -305,7 +452,7 @@ HPDF_Page newPage(const mazegen_pdf_job_v1& job, HPDF_Doc pdf, HPDF_Page before)
 
 // Starts the maze on `page`: the passage colour under it all, then coordinates in cells
 // from its top left corner, y downwards, and the wall colour.
-void beginMaze(const mazegen_pdf_job_v1& job, HPDF_Page page, const Layout& layout,
+void beginMaze(const mazegen_pdf_job_v2& job, HPDF_Page page, const Layout& layout,
                uint32_t columns, uint32_t rows) {
     HPDF_Page_GSave(page);
     HPDF_Page_Concat(page, layout.cell, 0, 0, -layout.cell, layout.left, layout.top);
@@ -315,51 +462,257 @@ void beginMaze(const mazegen_pdf_job_v1& job, HPDF_Page page, const Layout& layo
     setFill(page, job.wall);
 }
 
-// Each line centred, or from the left margin when it is wider than the page allows.
-void writeCaption(const mazegen_pdf_job_v1& job, HPDF_Page page, HPDF_Font font,
-                  const Layout& layout, uint32_t rows) {
+// Draws `text` pieces in black.
+void writeWords(HPDF_Page page, const Fonts& fonts, const std::vector<PlacedText>& words) {
     HPDF_Page_SetRGBFill(page, 0, 0, 0);
     HPDF_Page_BeginText(page);
-    HPDF_Page_SetFontAndSize(page, font, layout.captionSize);
-    HPDF_REAL baseline =
-        layout.top - layout.cell * static_cast<HPDF_REAL>(rows) - layout.captionSize * 1.75f;
-    for (const std::string& line : layout.caption) {
-        const HPDF_REAL width = HPDF_Page_TextWidth(page, line.c_str());
-        const HPDF_REAL left =
-            std::max(static_cast<HPDF_REAL>(job.margin), (HPDF_Page_GetWidth(page) - width) / 2);
-        HPDF_Page_TextOut(page, left, baseline, line.c_str());
-        baseline -= layout.captionSize * 1.25f;
+    for (const PlacedText& word : words) {
+        HPDF_Page_SetFontAndSize(page, fonts.of(word), word.size);
+        HPDF_Page_TextOut(page, word.x, word.baseline, word.text.c_str());
     }
     HPDF_Page_EndText(page);
 }
+
+// An arrow in black from (fromX, fromY) to its head at (toX, toY), across or along the
+// page, its line and head `scale` times their full size.
+void drawArrow(HPDF_Page page, HPDF_REAL fromX, HPDF_REAL fromY, HPDF_REAL toX, HPDF_REAL toY,
+               HPDF_REAL scale) {
+    const HPDF_REAL headLength = 5 * scale;
+    const HPDF_REAL headHalfWidth = 3 * scale;
+    const HPDF_REAL length = std::abs(toX - fromX) + std::abs(toY - fromY);
+    if (length <= 0)
+        return;
+    const HPDF_REAL dx = (toX - fromX) / length;
+    const HPDF_REAL dy = (toY - fromY) / length;
+    const HPDF_REAL head = std::min(headLength, length);
+    const HPDF_REAL baseX = toX - dx * head;
+    const HPDF_REAL baseY = toY - dy * head;
+    HPDF_Page_SetRGBStroke(page, 0, 0, 0);
+    HPDF_Page_SetRGBFill(page, 0, 0, 0);
+    if (length > head) {
+        HPDF_Page_SetLineWidth(page, 1.2f * scale);
+        HPDF_Page_MoveTo(page, fromX, fromY);
+        HPDF_Page_LineTo(page, baseX, baseY);
+        HPDF_Page_Stroke(page);
+    }
+    HPDF_Page_MoveTo(page, toX, toY);
+    HPDF_Page_LineTo(page, baseX - dy * headHalfWidth, baseY + dx * headHalfWidth);
+    HPDF_Page_LineTo(page, baseX + dy * headHalfWidth, baseY - dx * headHalfWidth);
+    HPDF_Page_Fill(page);
+}
+
+// The marks of a maze's way through: "Start" at the entrance with an arrow into the maze,
+// "Finish" at the exit with an arrow out of it, each outside the maze on the side its
+// door faces, the arrow ending just short of the door. A door faces a side when nothing
+// but the shape's outside lies between it and that edge of the maze's rectangle. A cell
+// with no such side (the start cell, where a centre door's way ends) is marked inside,
+// within its passage — a square for the start, a dot for the finish — and the symbol is
+// explained under the maze.
+class WayMarks {
+  public:
+    explicit WayMarks(const mazegen_pdf_maze_v2& maze) : columns_(maze.columns), rows_(maze.rows) {
+        if (maze.has_way) {
+            ends_.push_back({maze.entrance_x, maze.entrance_y, true, {}, {}});
+            ends_.push_back({maze.exit_x, maze.exit_y, false, {}, {}});
+        }
+    }
+
+    // Keeps what of row y the marks need: the doors' rows and their columns' cells.
+    void seeRow(uint32_t y, const char* cells) {
+        for (End& end : ends_) {
+            end.column += cells[end.x];
+            if (y == end.y)
+                end.row.assign(cells, columns_);
+        }
+    }
+
+    // Draws the marks on a page laid out as `layout`, once every row was seen.
+    void draw(HPDF_Page page, const Fonts& fonts, const Layout& layout) const {
+        const HPDF_REAL cell = layout.cell;
+        const HPDF_REAL left = layout.left;
+        const HPDF_REAL right = left + cell * static_cast<HPDF_REAL>(columns_);
+        const HPDF_REAL top = layout.top;
+        const HPDF_REAL bottom = top - cell * static_cast<HPDF_REAL>(rows_);
+        const HPDF_REAL scale = layout.scale;
+        const HPDF_REAL markSize = kMarkSize * scale;
+        const HPDF_REAL markGap = kMarkGap * scale;
+        const HPDF_REAL arrowLength = kArrowLength * scale;
+        const HPDF_REAL textGap = kTextGap * scale;
+        const HPDF_REAL wordWidth = markWordWidth(fonts) * scale;
+        const HPDF_REAL capital = markSize * 0.72f;
+        std::vector<PlacedText> words;
+        std::vector<const End*> inside;
+        // Where each word is centred along a side above or below the maze, to part two.
+        std::vector<std::pair<Side, std::size_t>> across;
+        for (std::size_t i = 0; i < ends_.size(); ++i) {
+            const End& end = ends_[i];
+            const Side side = sideOf(end);
+            const std::string word = end.entrance ? kStartWord : kFinishWord;
+            const HPDF_REAL width = textWidth(fonts.bold, word, markSize);
+            const HPDF_REAL x0 = left + cell * static_cast<HPDF_REAL>(end.x);
+            const HPDF_REAL y0 = top - cell * static_cast<HPDF_REAL>(end.y);
+            const HPDF_REAL middleX = x0 + cell / 2;
+            const HPDF_REAL middleY = y0 - cell / 2;
+            // The arrow's ends: at the door, and out in the band beside the maze.
+            HPDF_REAL doorX = middleX, doorY = middleY, outX = middleX, outY = middleY;
+            PlacedText placed{word, 0, 0, markSize, true};
+            // Of two words beside the same side, the lower door's goes below its arrow.
+            const End& other = ends_[1 - i];
+            const bool lower =
+                sideOf(other) == side && (end.y > other.y || (end.y == other.y && i == 1));
+            const HPDF_REAL besideBaseline =
+                lower ? middleY - 2 * markGap - capital : middleY + 2 * markGap;
+            switch (side) {
+                case Side::Left:
+                    doorX = x0 - markGap;
+                    outX = left - markGap - wordWidth;
+                    placed.x = left - markGap - wordWidth / 2 - width / 2;
+                    placed.baseline = besideBaseline;
+                    break;
+                case Side::Right:
+                    doorX = x0 + cell + markGap;
+                    outX = right + markGap + wordWidth;
+                    placed.x = right + markGap + wordWidth / 2 - width / 2;
+                    placed.baseline = besideBaseline;
+                    break;
+                case Side::Top:
+                    doorY = y0 + markGap;
+                    outY = top + markGap + arrowLength;
+                    placed.x = middleX - width / 2;
+                    placed.baseline = outY + markGap + markSize * 0.2f;
+                    break;
+                case Side::Bottom:
+                    doorY = y0 - cell - markGap;
+                    outY = bottom - markGap - arrowLength;
+                    placed.x = middleX - width / 2;
+                    placed.baseline = outY - markGap - capital;
+                    break;
+                case Side::Inside:
+                    inside.push_back(&end);
+                    drawSymbol(page, end.entrance, middleX, middleY, cell * 0.3f);
+                    continue;
+            }
+            if (end.entrance)
+                drawArrow(page, outX, outY, doorX, doorY, scale);
+            else
+                drawArrow(page, doorX, doorY, outX, outY, scale);
+            if (side == Side::Top || side == Side::Bottom)
+                across.emplace_back(side, words.size());
+            words.push_back(std::move(placed));
+        }
+        // Two words above or below the maze that would touch are parted around their middle.
+        if (across.size() == 2 && across[0].first == across[1].first) {
+            PlacedText& a = words[across[0].second];
+            PlacedText& b = words[across[1].second];
+            PlacedText& first = a.x <= b.x ? a : b;
+            PlacedText& second = a.x <= b.x ? b : a;
+            const HPDF_REAL firstWidth = textWidth(fonts.bold, first.text, markSize);
+            if (first.x + firstWidth + markGap > second.x) {
+                const HPDF_REAL middle = (first.x + firstWidth + second.x) / 2;
+                first.x = middle - markGap / 2 - firstWidth;
+                second.x = middle + markGap / 2;
+            }
+        }
+        // The symbols of cells marked inside, explained under the maze's left corner, or
+        // its right one where a word stands under the left.
+        if (!inside.empty()) {
+            const HPDF_REAL baseline = bottom - 2 * markGap - arrowLength - capital;
+            HPDF_REAL keyWidth = 0;
+            for (const End* end : inside) {
+                keyWidth +=
+                    capital + markGap +
+                    textWidth(fonts.bold, end->entrance ? kStartWord : kFinishWord, markSize) +
+                    textGap;
+            }
+            HPDF_REAL x = left;
+            for (const PlacedText& word : words) {
+                if (std::abs(word.baseline - baseline) < markSize && word.x < left + keyWidth)
+                    x = right - keyWidth + textGap;
+            }
+            for (const End* end : inside) {
+                drawSymbol(page, end->entrance, x + capital / 2, baseline + capital / 2,
+                           capital / 2);
+                x += capital + markGap;
+                PlacedText key{end->entrance ? kStartWord : kFinishWord, x, baseline, markSize,
+                               true};
+                x += textWidth(fonts.bold, key.text, markSize) + textGap;
+                words.push_back(std::move(key));
+            }
+        }
+        writeWords(page, fonts, words);
+    }
+
+  private:
+    enum class Side { Left, Right, Top, Bottom, Inside };
+    struct End {
+        uint32_t x;
+        uint32_t y;
+        bool entrance;
+        std::string row;
+        std::string column;
+    };
+
+    static bool outsideOnly(std::string_view cells) {
+        return cells.find_first_not_of(maze::kOutsideCell) == std::string_view::npos;
+    }
+
+    Side sideOf(const End& end) const {
+        const std::string_view row = end.row;
+        const std::string_view column = end.column;
+        if (row.size() == columns_ && column.size() == rows_) {
+            if (outsideOnly(row.substr(0, end.x)))
+                return Side::Left;
+            if (outsideOnly(row.substr(end.x + 1)))
+                return Side::Right;
+            if (outsideOnly(column.substr(0, end.y)))
+                return Side::Top;
+            if (outsideOnly(column.substr(end.y + 1)))
+                return Side::Bottom;
+        }
+        return Side::Inside;
+    }
+
+    // A filled square (the start) or dot (the finish) of `radius` around (x, y).
+    static void drawSymbol(HPDF_Page page, bool start, HPDF_REAL x, HPDF_REAL y, HPDF_REAL radius) {
+        HPDF_Page_SetRGBFill(page, 0, 0, 0);
+        if (start)
+            HPDF_Page_Rectangle(page, x - radius, y - radius, 2 * radius, 2 * radius);
+        else
+            HPDF_Page_Circle(page, x, y, radius);
+        HPDF_Page_Fill(page);
+    }
+
+    uint32_t columns_;
+    uint32_t rows_;
+    std::vector<End> ends_;
+};
 
 // Draws maze `index` on its page, and on its answer page when the job has them, reading
 // each row once.
 // Returns false when the maze could not be made (the job knows why) or the drawing
 // failed (`failure` says why).
-bool drawMaze(const mazegen_pdf_job_v1& job, HPDF_Doc pdf, HPDF_Font font, uint32_t index,
+bool drawMaze(const mazegen_pdf_job_v2& job, HPDF_Doc pdf, const Fonts& fonts, uint32_t index,
               HPDF_Page& firstAnswer, std::string& failure) {
-    mazegen_pdf_maze_v1 maze{};
+    mazegen_pdf_maze_v2 maze{};
     if (job.make_maze(job.context, index, &maze) != 0)
         return false;
     // Maze pages go before the first answer page, answer pages after the last one.
     HPDF_Page page = newPage(job, pdf, firstAnswer);
-    const Layout layout =
-        layOut(job, font, maze.columns, maze.rows, winAnsi(job.caption(job.context, index, 0)));
+    const Layout layout = layOut(job, fonts, maze, index, 0);
     HPDF_Page answer = nullptr;
     Layout answerLayout;
     if (job.answers) {
         answer = newPage(job, pdf, nullptr);
         if (firstAnswer == nullptr)
             firstAnswer = answer;
-        answerLayout =
-            layOut(job, font, maze.columns, maze.rows, winAnsi(job.caption(job.context, index, 1)));
+        answerLayout = layOut(job, fonts, maze, index, 1);
     }
     beginMaze(job, page, layout, maze.columns, maze.rows);
     if (answer != nullptr)
         beginMaze(job, answer, answerLayout, maze.columns, maze.rows);
 
     std::vector<char> cells(maze.columns);
+    WayMarks marks(maze);
     formats::CellSegments walls(maze.columns);
     formats::CellSegments path(maze.columns);
     // The path is filled after the walls, so its rectangles wait; there are few.
@@ -382,6 +735,7 @@ bool drawMaze(const mazegen_pdf_job_v1& job, HPDF_Doc pdf, HPDF_Font font, uint3
     };
     for (uint32_t y = 0; y < maze.rows; ++y) {
         maze.read_row(maze.context, y, cells.data());
+        marks.seeRow(y, cells.data());
         walls.addRow(y, cells.data(), maze::kWallCell, addWall);
         if (answer != nullptr)
             path.addRow(y, cells.data(), '+', addPath);
@@ -406,10 +760,12 @@ bool drawMaze(const mazegen_pdf_job_v1& job, HPDF_Doc pdf, HPDF_Font font, uint3
         }
     }
     HPDF_Page_GRestore(page);
-    writeCaption(job, page, font, layout, maze.rows);
+    writeWords(page, fonts, layout.words);
+    marks.draw(page, fonts, layout);
     if (answer != nullptr) {
         HPDF_Page_GRestore(answer);
-        writeCaption(job, answer, font, answerLayout, maze.rows);
+        writeWords(answer, fonts, answerLayout.words);
+        marks.draw(answer, fonts, answerLayout);
     }
     return true;
 }
@@ -420,7 +776,7 @@ int fail(char* error, std::size_t errorSize, const std::string& reason) {
     return 1;
 }
 
-int writeDocument(const mazegen_pdf_job_v1* job, char* error, size_t error_size) {
+int writeDocument(const mazegen_pdf_job_v2* job, char* error, size_t error_size) {
     LibraryError libraryError;
     HPDF_Doc pdf = HPDF_New(onError, &libraryError);
     if (pdf == nullptr)
@@ -432,11 +788,11 @@ int writeDocument(const mazegen_pdf_job_v1* job, char* error, size_t error_size)
     } document{pdf};
 
     HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
-    HPDF_Font font = HPDF_GetFont(pdf, "Helvetica", "WinAnsiEncoding");
+    const Fonts fonts(pdf);
     HPDF_Page firstAnswer = nullptr;
     for (uint32_t index = 0; index < job->count && libraryError.code == HPDF_OK; ++index) {
         std::string failure;
-        if (!drawMaze(*job, pdf, font, index, firstAnswer, failure))
+        if (!drawMaze(*job, pdf, fonts, index, firstAnswer, failure))
             return failure.empty() ? 1 : fail(error, error_size, failure);
     }
     static constexpr HPDF_InfoType kFields[] = {HPDF_INFO_TITLE, HPDF_INFO_SUBJECT,
@@ -470,11 +826,11 @@ int writeDocument(const mazegen_pdf_job_v1* job, char* error, size_t error_size)
 }  // namespace
 
 // Nothing may unwind out of the module: its caller may be built with another runtime.
-extern "C" __attribute__((visibility("default"))) int mazegen_pdf_write_v1(
-    const mazegen_pdf_job_v1* job, char* error, size_t error_size) {
+extern "C" __attribute__((visibility("default"))) int mazegen_pdf_write_v2(
+    const mazegen_pdf_job_v2* job, char* error, size_t error_size) {
     if (error_size > 0)
         error[0] = '\0';
-    if (job == nullptr || job->size != sizeof(mazegen_pdf_job_v1))
+    if (job == nullptr || job->size != sizeof(mazegen_pdf_job_v2))
         return fail(error, error_size, "the PDF module does not match the program");
     try {
         return writeDocument(job, error, error_size);

@@ -90,7 +90,7 @@ void onReadRow(void* context, std::uint32_t y, char* cells) {
     }
 }
 
-int onMakeMaze(void* context, std::uint32_t index, mazegen_pdf_maze_v1* maze) {
+int onMakeMaze(void* context, std::uint32_t index, mazegen_pdf_maze_v2* maze) {
     auto* job = static_cast<Job*>(context);
     if (job->maze != nullptr)
         job->rowsBefore += job->maze->rows();
@@ -104,6 +104,14 @@ int onMakeMaze(void* context, std::uint32_t index, mazegen_pdf_maze_v1* maze) {
     maze->rows = job->maze->rows();
     maze->context = job;
     maze->read_row = onReadRow;
+    const std::optional<WayThrough> way = job->document.wayThrough();
+    maze->has_way = way ? 1 : 0;
+    if (way) {
+        maze->entrance_x = way->entrance.x;
+        maze->entrance_y = way->entrance.y;
+        maze->exit_x = way->exit.x;
+        maze->exit_y = way->exit.y;
+    }
     return 0;
 }
 
@@ -120,9 +128,13 @@ const char* keptText(Job& job, std::string& into, Make&& make) {
     return into.c_str();
 }
 
-const char* onCaption(void* context, std::uint32_t index, int answer) {
+const char* onPageText(void* context, std::uint32_t index, int answer, int field) {
     auto* job = static_cast<Job*>(context);
-    return keptText(*job, job->text, [&] { return job->document.caption(index, answer != 0); });
+    return keptText(*job, job->text, [&] {
+        PageWords words = job->document.pageWords(index, answer != 0);
+        std::string* fields[] = {&words.heading, &words.place, &words.difficulty, &words.command};
+        return std::move(*fields[field]);
+    });
 }
 
 const char* onInfo(void* context, int field) {
@@ -216,11 +228,11 @@ PdfModule::Loaded PdfModule::load() {
             return Loaded{std::nullopt, "PDF output needs " + file +
                                             ", which does not load: " + std::string(::dlerror())};
         }
-        void* entry = ::dlsym(handle, MAZEGEN_PDF_ENTRY_V1);
+        void* entry = ::dlsym(handle, MAZEGEN_PDF_ENTRY_V2);
         if (entry == nullptr) {
             return Loaded{std::nullopt, "PDF output needs " + file +
                                             " of this version, which has no " +
-                                            MAZEGEN_PDF_ENTRY_V1};
+                                            MAZEGEN_PDF_ENTRY_V2};
         }
         return Loaded{PdfModule(reinterpret_cast<Entry>(entry)), {}};
     }();
@@ -231,7 +243,7 @@ std::optional<std::string> PdfModule::write(Document& document, ByteSink& sink,
                                             const RowProgress& progress) const {
     Job job{document, sink, progress, nullptr, 0, std::nullopt, nullptr, {}, {}, {}};
     const DrawStyle& style = document.style();
-    mazegen_pdf_job_v1 c{};
+    mazegen_pdf_job_v2 c{};
     c.size = sizeof c;
     c.page_width = style.page.widthMm * kPointsPerMm;
     c.page_height = style.page.heightMm * kPointsPerMm;
@@ -243,7 +255,7 @@ std::optional<std::string> PdfModule::write(Document& document, ByteSink& sink,
     c.answers = style.solution ? 1 : 0;
     c.context = &job;
     c.make_maze = onMakeMaze;
-    c.caption = onCaption;
+    c.page_text = onPageText;
     c.info = onInfo;
     c.write = onWrite;
     char error[256] = {};

@@ -10,7 +10,7 @@
 #include "formats/document.h"
 #include "formats/row_source.h"
 
-struct mazegen_pdf_job_v1;
+struct mazegen_pdf_job_v2;
 
 namespace formats {
 
@@ -60,7 +60,10 @@ class PdfModule {
 
     // Writes `document` as a PDF: a page for each maze, then, with style().solution, an
     // answer page for each; all pages of style().page, each maze scaled to fit within the
-    // margins with square cells and its caption under it. The Info dictionary holds the
+    // margins with square cells, under a header of its page's words (a maze page also
+    // asks for the pupil's name and the date), above a footer of its command, and with its
+    // doors marked "Start" and "Finish" beside it when it has a way through. The Info
+    // dictionary holds the
     // title, the command as subject, the creator, and kPdfSettingsMarker and the packed
     // metadata as keywords. `progress` is told the rows read so far over all mazes.
     // Returns nothing when done, the sink's reason when a write fails, the module's reason
@@ -70,7 +73,7 @@ class PdfModule {
                                      const RowProgress& progress = {}) const;
 
   private:
-    using Entry = int (*)(const mazegen_pdf_job_v1*, char*, std::size_t);
+    using Entry = int (*)(const mazegen_pdf_job_v2*, char*, std::size_t);
     explicit PdfModule(Entry entry) : entry_(entry) {}
     Entry entry_;
 };

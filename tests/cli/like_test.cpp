@@ -60,7 +60,12 @@ TEST_P(LikeRoundTrip, MakesTheSameMazeAndTheSameFile) {
         const ToolRun text = runTool({"--like", original, "-f", "text"});
         EXPECT_EQ(text.exitCode, 0);
         EXPECT_EQ(text.err.toStdString(), "") << "a seed from the file is not printed";
-        EXPECT_EQ(text.out.toStdString(), joinedRows(reference.rows).toStdString());
+        // A PDF has doors unless told otherwise, and keeps them.
+        const QByteArray expected =
+            format == "pdf" ? joinedRows(textRows(referenceArguments(reference) << "--openings"
+                                                                                << "corners"))
+                            : joinedRows(reference.rows);
+        EXPECT_EQ(text.out.toStdString(), expected.toStdString());
 
         // Without -o a file's own format is written, here to a file standing for a pipe.
         const QString again = folder.filePath("again");
@@ -152,7 +157,7 @@ TEST(LikeOverride, TakesTheOptionsGivenAndTheFileForTheRest) {
               "");
     EXPECT_EQ(pdfInfo(pdf)["Subject"],
               "mazegen-cli --length 33 --width 21 --continue 70 --same-direction 30 --attempts 10 "
-              "--mode random --seed 5 --direction left");
+              "--mode random --seed 5 --direction left --openings none");
 
     const QString svg = folder.filePath("maze.svg");
     run = runTool({"--like", png, "-o", svg});

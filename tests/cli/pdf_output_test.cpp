@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <list>
+#include <optional>
 
 #include "fixtures.h"
 #include "formats/pdf_writer.h"
@@ -50,7 +52,12 @@ TEST_P(PdfPageShowsTheMaze, CellForCell) {
     const QMap<QString, QString> info = pdfInfo(path);
     EXPECT_EQ(info["Pages"], "1");
     EXPECT_EQ(info["Page size"], c.pageSize);
-    EXPECT_EQ(pdfMazeFault(path, 1, c.dpi, textRows(c.arguments), c.colours), "");
+    // A PDF has doors unless told otherwise.
+    EXPECT_EQ(pdfMazeFault(path, 1, c.dpi,
+                           textRows(QStringList(c.arguments) << "--openings"
+                                                             << "corners"),
+                           c.colours),
+              "");
 }
 
 const QStringList kHexAndSigns = {
@@ -97,13 +104,32 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"Colours",
                  {"--seed", "4", "--length", "40", "--width", "25", "--wall-colour", "maroon",
                   "--passage-colour", "#ffc", "--solution-colour", "lime", "--page", "100.5x80mm"},
-                 60,
+                 150,
                  "284.882 x 226.772 pts",
                  {{0x80, 0, 0}, {0xff, 0xff, 0xcc}, {0, 0xff, 0}, false}}),
     [](const ::testing::TestParamInfo<PageCase>& param) { return param.param.name; });
 
-// Seeds wrap around: the maze after seed 4294967295 is seed 0's.
-TEST(PdfWorksheet, IsTheMazesThenTheirAnswersEachCaptioned) {
+// The lines of a page as drawn, each run of blanks to write in shown as "___".
+QStringList sheetLines(const QString& path, int page) {
+    QStringList lines = pdfLines(path, page);
+    for (QString& line : lines)
+        line.replace(QRegularExpression("_+"), "___");
+    return lines;
+}
+
+// The difficulty `arguments` measure, from their statistics.
+QString difficultyOf(const QStringList& arguments, const QString& folder) {
+    const ToolRun measured = runTool(QStringList(arguments) << "--stats"
+                                                            << "-"
+                                                            << "-o" << folder + "/measured.txt");
+    return QString::number(
+        QJsonDocument::fromJson(measured.out).object().value("difficulty").toInteger(-1));
+}
+
+// Seeds wrap around: the maze after seed 4294967295 is seed 0's. Each page has a header
+// for the pupil, its doors marked and the command under it; answer pages say whose
+// answer they are.
+TEST(PdfWorksheet, IsTheMazesThenTheirAnswersWithHeadersAndFooters) {
     const QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("sheet.pdf");
@@ -130,23 +156,22 @@ TEST(PdfWorksheet, IsTheMazesThenTheirAnswersEachCaptioned) {
         question.showsPath = false;
         EXPECT_EQ(pdfMazeFault(path, maze + 1, 40, rows, question), "");
         EXPECT_EQ(pdfMazeFault(path, maze + 4, 40, rows, CellColours{}), "");
-        const ToolRun measured =
-            runTool(QStringList(settings) << "--seed" << seeds[maze] << "--openings"
-                                          << "corners"
-                                          << "--stats"
-                                          << "-"
-                                          << "-o" << folder.filePath("maze.txt"));
-        const QString score = QString::number(
-            QJsonDocument::fromJson(measured.out).object().value("difficulty").toInteger(-1));
-        EXPECT_EQ(pdfText(path, maze + 1),
-                  QStringList{"Maze " + QString::number(maze + 1) + " of 3, difficulty " + score +
-                              " " + kDash + " " + command});
-        EXPECT_EQ(pdfText(path, maze + 4),
-                  QStringList{"Answer to maze " + QString::number(maze + 1) + " " + kDash + " " +
-                              command});
+        const QString difficulty =
+            "Difficulty " +
+            difficultyOf(QStringList(settings) << "--seed" << seeds[maze] << "--openings"
+                                               << "corners",
+                         folder.path()) +
+            " of 100";
+        const QString number = QString::number(maze + 1);
+        EXPECT_EQ(sheetLines(path, maze + 1),
+                  (QStringList{"Maze " + number, number + " of 3",
+                               "Name ___ Date ___ " + difficulty, "Start", "Finish", command}));
+        EXPECT_EQ(sheetLines(path, maze + 4),
+                  (QStringList{"Answer to maze " + number, number + " of 3", difficulty, "Start",
+                               "Finish", command}));
     }
 
-    // One maze with doors says its difficulty before its command; its answer does not.
+    // One maze has no number; its answer no blanks to fill in.
     const QString one = folder.filePath("one.pdf");
     ASSERT_EQ(runTool(QStringList(settings) << "--seed"
                                             << "5"
@@ -154,24 +179,20 @@ TEST(PdfWorksheet, IsTheMazesThenTheirAnswersEachCaptioned) {
                                             << "-o" << one)
                   .exitCode,
               0);
-    const ToolRun measured = runTool(QStringList(settings) << "--seed"
-                                                           << "5"
-                                                           << "--openings"
-                                                           << "corners"
-                                                           << "--stats"
-                                                           << "-"
-                                                           << "-o" << folder.filePath("one.txt"));
     const QString oneCommand =
         "mazegen-cli --length 30 --width 20 --continue 50 --same-direction 30 --attempts 10 "
         "--mode random --seed 5 --direction none --openings corners";
-    EXPECT_EQ(
-        pdfText(one, 1),
-        QStringList{
-            "Difficulty " +
-            QString::number(
-                QJsonDocument::fromJson(measured.out).object().value("difficulty").toInteger(-1)) +
-            " " + kDash + " " + oneCommand});
-    EXPECT_EQ(pdfText(one, 2), QStringList{"Answer " + kDash + " " + oneCommand});
+    const QString difficulty = "Difficulty " +
+                               difficultyOf(QStringList(settings) << "--seed"
+                                                                  << "5"
+                                                                  << "--openings"
+                                                                  << "corners",
+                                            folder.path()) +
+                               " of 100";
+    EXPECT_EQ(sheetLines(one, 1), (QStringList{"Maze", "Name ___ Date ___ " + difficulty, "Start",
+                                               "Finish", oneCommand}));
+    EXPECT_EQ(sheetLines(one, 2),
+              (QStringList{"Answer", difficulty, "Start", "Finish", oneCommand}));
 
     const ToolRun withoutAnswers = runTool(QStringList(settings) << "--seed"
                                                                  << "7"
@@ -190,17 +211,20 @@ TEST(PdfInformation, NamesTheMazeTheCommandAndTheProgram) {
     QMap<QString, QString> info = pdfInfo(single);
     const QString command =
         "mazegen-cli --length '$20' --width ' 0x10' --continue=-1 --same-direction x1E "
-        "--attempts +3 --mode random --seed 4294967295 --direction right";
+        "--attempts +3 --mode random --seed 4294967295 --direction right --openings corners";
     EXPECT_EQ(info["Title"], "Maze of 32 x 16 cells, seed 4294967295");
     EXPECT_EQ(info["Subject"], command);
     EXPECT_EQ(info["Creator"], "mazegen-cli " MAZEGEN_VERSION);
     EXPECT_EQ(info["Keywords"],
               "mazegen-settings Software=mazegen-cli%20" MAZEGEN_VERSION
               " length=$20 width=%200x10 continue=-1 same-direction=x1E attempts=+3 mode=random "
-              "seed=4294967295 direction=right end-direction=left openings=none solution=no "
+              "seed=4294967295 direction=right end-direction=left openings=corners solution=no "
               "wall-colour=#0000ff passage-colour=#ffffff solution-colour=#ff0000 "
-              "page=a4-landscape count=1");
-    EXPECT_EQ(pdfText(single, 1), QStringList{command});
+              "page=a4-landscape count=1 difficulty=" +
+                  difficultyOf(QStringList(kHexAndSigns) << "--openings"
+                                                         << "corners",
+                               folder.path()));
+    EXPECT_EQ(pdfLines(single, 1).last(), command);
 
     const QString sheet = folder.filePath("sheet.pdf");
     ASSERT_EQ(runTool({"--seed", "10", "--count", "4", "--solution", "--length", "12", "--width",
@@ -270,8 +294,10 @@ class FixtureMazes final : public formats::Document {
     std::string mazeCommand(std::uint32_t index) const override {
         return "maze " + std::to_string(index + 1);
     }
-    std::string caption(std::uint32_t index, bool answer) const override {
-        return (answer ? "answer " : "maze ") + std::to_string(index + 1);
+    formats::PageWords pageWords(std::uint32_t index, bool answer) const override {
+        const std::string number = std::to_string(index + 1);
+        return {std::string(answer ? "answer " : "maze ").append(number), "", "",
+                std::string("command ").append(number)};
     }
 
   private:
@@ -308,13 +334,18 @@ TEST(PdfWriter, DrawsThePathOnlyOnTheAnswerPages) {
     question.showsPath = false;
     CellColours answer;
     answer.path = style.colours.path;
-    const QStringList captions = {"maze 1", "maze 2", "answer 1", "answer 2"};
+    const QStringList headings = {"maze 1", "maze 2", "answer 1", "answer 2"};
     for (int page = 1; page <= 4; ++page) {
         SCOPED_TRACE("page " + std::to_string(page));
         EXPECT_EQ(pdfMazeFault(path, page, 30, mazes[static_cast<std::size_t>((page - 1) % 2)],
                                page <= 2 ? question : answer),
                   "");
-        EXPECT_EQ(pdfText(path, page), QStringList{captions[page - 1]});
+        // Mazes without doors have no marks; only a maze page asks for a name.
+        const QString command = "command " + QString::number((page - 1) % 2 + 1);
+        QStringList expected = {headings[page - 1], command};
+        if (page <= 2)
+            expected.insert(1, "Name ___ Date ___");
+        EXPECT_EQ(sheetLines(path, page), expected);
     }
 }
 
@@ -331,15 +362,175 @@ TEST(PdfCaption, BreaksBetweenWordsOnANarrowPage) {
                                                       << "50x90mm"
                                                       << "-o" << path);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QStringList lines = pdfLines(path, 1);
+    // The footer: the lines from the command's first on.
+    QStringList lines = pdfLines(path, 1);
+    while (!lines.isEmpty() && !lines.front().startsWith("mazegen-cli"))
+        lines.removeFirst();
     EXPECT_GT(lines.size(), 1);
     for (const QString& line : lines)
         EXPECT_EQ(line.count('\'') % 2, 0) << line.toStdString();
     // pdftotext takes the blanks for gaps between words.
     EXPECT_EQ(lines.join(' '),
               "mazegen-cli --length ' 20' --width ' 12' --continue 50 --same-direction +7 "
-              "--attempts 10 --mode last --seed 5 --direction none");
-    EXPECT_EQ(pdfMazeFault(path, 1, 150, textRows(settings), {}), "");
+              "--attempts 10 --mode last --seed 5 --direction none --openings corners");
+    EXPECT_EQ(pdfMazeFault(path, 1, 300,
+                           textRows(QStringList(settings) << "--openings"
+                                                          << "corners"),
+                           {}),
+              "");
+}
+
+struct DoorCase {
+    std::string name;
+    QStringList arguments;
+    // The options that make the same maze as text, doors and all.
+    QStringList asText;
+    // A cell marked inside the maze in black, where the way ends away from the edge.
+    std::optional<QPoint> markedInside;
+};
+
+void PrintTo(const DoorCase& doorCase, std::ostream* os) {
+    *os << doorCase.name;
+}
+
+class PdfDoors : public ::testing::TestWithParam<DoorCase> {};
+
+// The doors are open in the passage colour where the maze meets its edge; "Start" and
+// "Finish" and their arrows stand outside the maze's rectangle, an arrow on the line
+// of each door's cell just beyond it; a way that ends inside is marked within its cell.
+TEST_P(PdfDoors, AreOpenAndMarkedOutsideTheMaze) {
+    const DoorCase& c = GetParam();
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("doors.pdf");
+    const ToolRun run = runTool(QStringList(c.arguments) << "--solution"
+                                                         << "-o" << path);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    std::vector<std::string> rows = textRows(QStringList(c.arguments) << c.asText);
+    if (c.markedInside) {
+        rows[static_cast<std::size_t>(c.markedInside->y())]
+            [static_cast<std::size_t>(c.markedInside->x())] = '@';
+    }
+    constexpr int kDpi = 60;
+    for (const int page : {1, 2}) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        CellColours colours;
+        colours.showsPath = page == 2;
+        const std::vector<PdfWord> words = pdfWords(path, page);
+        const std::vector<QRect> text = pixelBoxes(words, kDpi);
+        const QImage picture = pdfPage(path, page, kDpi);
+        EXPECT_EQ(pageMazeFault(picture, text, rows, colours), "");
+        const QRect box = pageMazeBox(picture, text, colours);
+        ASSERT_FALSE(box.isNull());
+
+        QStringList marks;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (words[i].text != "Start" && words[i].text != "Finish")
+                continue;
+            marks << words[i].text;
+            EXPECT_FALSE(text[i].intersects(box)) << words[i].text.toStdString();
+        }
+        marks.sort();
+        EXPECT_EQ(marks, (QStringList{"Finish", "Start"}));
+
+        // No black inside the maze but the mark of a cell inside.
+        const double cell = box.width() / static_cast<double>(rows.front().size());
+        const auto dark = [&](int x, int y) {
+            const QRgb pixel = picture.pixel(x, y);
+            return qRed(pixel) + qGreen(pixel) + qBlue(pixel) < 150;
+        };
+        int darkInside = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const auto column = static_cast<int>((x - box.left()) / cell);
+                const auto row = static_cast<int>((y - box.top()) / cell);
+                if (dark(x, y) &&
+                    rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] != '@')
+                    ++darkInside;
+            }
+        }
+        EXPECT_EQ(darkInside, 0);
+
+        // Each door on the rectangle's edge: open to its outer edge, an arrow beyond it.
+        int doors = 0;
+        const int last = static_cast<int>(rows.size()) - 1;
+        const int lastColumn = static_cast<int>(rows.front().size()) - 1;
+        for (int y = 0; y <= last; ++y) {
+            for (int x = 0; x <= lastColumn; ++x) {
+                const char door = rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+                const bool edge = x == 0 || y == 0 || x == lastColumn || y == last;
+                if (!edge || door == '#' || door == ' ')
+                    continue;
+                ++doors;
+                const int middleX = box.left() + static_cast<int>((x + 0.5) * cell);
+                const int middleY = box.top() + static_cast<int>((y + 0.5) * cell);
+                const int stepX = x == 0 ? -1 : x == lastColumn ? 1 : 0;
+                const int stepY = stepX != 0 ? 0 : y == 0 ? -1 : 1;
+                const int edgeX = stepX < 0 ? box.left() : stepX > 0 ? box.right() : middleX;
+                const int edgeY = stepY < 0 ? box.top() : stepY > 0 ? box.bottom() : middleY;
+                const maze::Rgb open =
+                    door == '+' && colours.showsPath ? colours.path : colours.passage;
+                EXPECT_EQ(picture.pixel(edgeX, edgeY) & 0xFFFFFFu,
+                          qRgb(open.red, open.green, open.blue) & 0xFFFFFFu)
+                    << "door (" << x << ", " << y << ")";
+                bool arrow = false;
+                for (int step = 1; step <= 12 && !arrow; ++step)
+                    arrow = dark(edgeX + step * stepX, edgeY + step * stepY);
+                EXPECT_TRUE(arrow) << "door (" << x << ", " << y << ")";
+            }
+        }
+        EXPECT_EQ(doors, c.markedInside ? 1 : 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, PdfDoors,
+    ::testing::Values(DoorCase{"CornersUnasked",
+                               {"--seed", "3", "--size", "30x20"},
+                               {"--openings", "corners", "--solution"},
+                               std::nullopt},
+                      DoorCase{"LongestOnTheBottom",
+                               {"--seed", "5", "--size", "30x20", "--openings", "longest"},
+                               {"--solution"},
+                               std::nullopt},
+                      DoorCase{"LongestOnTheTopAndRight",
+                               {"--seed", "43", "--size", "24x30", "--openings", "longest"},
+                               {"--solution"},
+                               std::nullopt},
+                      DoorCase{"LongestBothOnTheLeft",
+                               {"--seed", "12", "--size", "24x30", "--openings", "longest"},
+                               {"--solution"},
+                               std::nullopt},
+                      DoorCase{"CentreEndsInside",
+                               {"--seed", "5", "--size", "31x21", "--openings", "centre"},
+                               {"--solution"},
+                               QPoint(1, 1)},
+                      DoorCase{"ShapeTakesTheLongest",
+                               {"--seed", "5", "--size", "41x41", "--shape", "circle"},
+                               {"--openings", "longest", "--solution"},
+                               std::nullopt}),
+    [](const ::testing::TestParamInfo<DoorCase>& param) { return param.param.name; });
+
+// Asked for no doors, a PDF has none, says so in the command that makes it again, and is
+// made again without them from its file.
+TEST(PdfDoorsNone, AreLeftOutWhenAskedFor) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("plain.pdf");
+    const QStringList settings = {"--seed", "4", "--size", "20x14", "--openings", "none"};
+    ASSERT_EQ(runTool(QStringList(settings) << "-o" << path).exitCode, 0);
+    const QString command =
+        "mazegen-cli --length 20 --width 14 --continue 50 --same-direction 30 --attempts 10 "
+        "--mode last --seed 4 --direction none";
+    EXPECT_EQ(pdfInfo(path)["Subject"], command + " --openings none");
+    EXPECT_EQ(sheetLines(path, 1), (QStringList{"Maze", "Name ___ Date ___", command}));
+    EXPECT_EQ(pdfMazeFault(path, 1, 60, textRows(settings), {}), "");
+    const QString again = folder.filePath("again.pdf");
+    ASSERT_EQ(runTool({"--like", path, "-o", again}).exitCode, 0);
+    QFile first(path);
+    QFile second(again);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), second.readAll());
 }
 
 struct RefusedCase {

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tool_process.h"
@@ -108,39 +109,87 @@ std::vector<std::string> textRows(const QStringList& arguments) {
     return rows;
 }
 
-std::string pageMazeFault(const QImage& page, int above, const std::vector<std::string>& rows,
-                          const CellColours& colours) {
-    if (page.isNull())
-        return "no page";
+std::vector<PdfWord> pdfWords(const QString& path, int page) {
+    const ReaderRun run = runReader("pdftotext", {"-bbox", "-f", QString::number(page), "-l",
+                                                  QString::number(page), path, "-"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QRegularExpression word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+        "xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    std::vector<PdfWord> words;
+    for (auto match = word.globalMatch(QString::fromUtf8(run.out)); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        const QPointF topLeft(found.captured(1).toDouble(), found.captured(2).toDouble());
+        const QPointF bottomRight(found.captured(3).toDouble(), found.captured(4).toDouble());
+        words.push_back({found.captured(5), QRectF(topLeft, bottomRight)});
+    }
+    return words;
+}
+
+std::vector<QRect> pixelBoxes(const std::vector<PdfWord>& words, int dpi) {
+    std::vector<QRect> boxes;
+    const double scale = dpi / 72.0;
+    for (const PdfWord& word : words) {
+        const QRectF box = word.box;
+        boxes.push_back(QRect(QPoint(static_cast<int>(std::floor(box.left() * scale)) - 1,
+                                     static_cast<int>(std::floor(box.top() * scale)) - 1),
+                              QPoint(static_cast<int>(std::ceil(box.right() * scale)) + 1,
+                                     static_cast<int>(std::ceil(box.bottom() * scale)) + 1)));
+    }
+    return boxes;
+}
+
+QRect pageMazeBox(const QImage& page, const std::vector<QRect>& text, const CellColours& colours) {
     const QRgb wall = rgbOf(colours.wall);
+    const auto distance = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+               std::abs(qBlue(a) - qBlue(b));
+    };
+    // Text and marks are black on white, so their pixels are greys; a wall of colour is
+    // told from them by its hue.
+    const auto grey = [](QRgb pixel) {
+        return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) -
+                   std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)}) <
+               40;
+    };
+    const bool greyWall = grey(wall);
     // Pixels at the maze's edge are blends; those nearer the wall colour than the page's
     // white count as wall.
     const auto wallLike = [&](QRgb pixel) {
-        const auto distance = [](QRgb a, QRgb b) {
-            return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-                   std::abs(qBlue(a) - qBlue(b));
-        };
-        return distance(pixel, wall) < distance(pixel, qRgb(255, 255, 255));
+        return distance(pixel, wall) < distance(pixel, qRgb(255, 255, 255)) &&
+               (greyWall || !grey(pixel));
     };
     int left = page.width();
     int right = -1;
     int top = page.height();
     int bottom = -1;
-    for (int y = 0; y < std::min(above, page.height()); ++y) {
+    for (int y = 0; y < page.height(); ++y) {
         for (int x = 0; x < page.width(); ++x) {
-            if (wallLike(page.pixel(x, y))) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
+            if (!wallLike(page.pixel(x, y)) ||
+                std::any_of(text.begin(), text.end(),
+                            [&](const QRect& box) { return box.contains(x, y); }))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
         }
     }
     if (right < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+std::string pageMazeFault(const QImage& page, const std::vector<QRect>& text,
+                          const std::vector<std::string>& rows, const CellColours& colours) {
+    if (page.isNull())
+        return "no page";
+    const QRect box = pageMazeBox(page, text, colours);
+    if (box.isNull())
         return "no wall on the page";
     const double columns = static_cast<double>(rows.front().size());
-    const double cellWidth = (right + 1 - left) / columns;
-    const double cellHeight = (bottom + 1 - top) / static_cast<double>(rows.size());
+    const double cellWidth = box.width() / columns;
+    const double cellHeight = box.height() / static_cast<double>(rows.size());
     if (std::abs(cellWidth - cellHeight) * std::max(columns, double(rows.size())) > 2.0) {
         return "cells are not square: " + std::to_string(cellWidth) + " x " +
                std::to_string(cellHeight) + " pixels";
@@ -151,10 +200,13 @@ std::string pageMazeFault(const QImage& page, int above, const std::vector<std::
         for (std::size_t x = 0; x < rows[y].size(); ++x) {
             const char cell = rows[y][x];
             const maze::Rgb expected = cell == '#'                        ? colours.wall
+                                       : cell == '@'                      ? maze::Rgb{0, 0, 0}
                                        : cell == '+' && colours.showsPath ? colours.path
                                                                           : colours.passage;
-            const int px = left + static_cast<int>((static_cast<double>(x) + 0.5) * cellWidth);
-            const int py = top + static_cast<int>((static_cast<double>(y) + 0.5) * cellHeight);
+            const int px =
+                box.left() + static_cast<int>((static_cast<double>(x) + 0.5) * cellWidth);
+            const int py =
+                box.top() + static_cast<int>((static_cast<double>(y) + 0.5) * cellHeight);
             const QRgb pixel = page.pixel(px, py) & 0xFFFFFFu;
             if (pixel != (rgbOf(expected) & 0xFFFFFFu)) {
                 return "cell (" + std::to_string(x) + ", " + std::to_string(y) + ") '" + cell +
@@ -167,17 +219,8 @@ std::string pageMazeFault(const QImage& page, int above, const std::vector<std::
 
 std::string pdfMazeFault(const QString& path, int page, int dpi,
                          const std::vector<std::string>& rows, const CellColours& colours) {
-    const ReaderRun words = runReader("pdftotext", {"-bbox", "-f", QString::number(page), "-l",
-                                                    QString::number(page), path, "-"});
-    EXPECT_EQ(words.exitCode, 0) << words.err.toStdString();
-    // Word boxes, in points from the top: <word xMin=".." yMin=".." ...>.
-    double textTop = 1e9;
-    const QRegularExpression word("<word [^>]*yMin=\"([0-9.]+)\"");
-    for (auto match = word.globalMatch(QString::fromUtf8(words.out)); match.hasNext();)
-        textTop = std::min(textTop, match.next().captured(1).toDouble());
-    // Glyphs are smoothed into the pixel row above their box.
-    const auto above = static_cast<int>(std::min(std::floor(textTop * dpi / 72.0) - 1, 1e9));
-    return pageMazeFault(pdfPage(path, page, dpi), above, rows, colours);
+    return pageMazeFault(pdfPage(path, page, dpi), pixelBoxes(pdfWords(path, page), dpi), rows,
+                         colours);
 }
 
 std::string pictureDifference(const QImage& a, const QImage& b) {

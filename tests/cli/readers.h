@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QMap>
+#include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -54,15 +56,33 @@ struct CellColours {
     bool showsPath = true;
 };
 
-// Empty when, in `page`, a maze drawn with square cells shows `rows`: the bounding box of
-// the pixels nearer the wall colour than white above pixel row `above` is taken for the
-// maze (its outer ring is wall), and each cell's centre must be exactly its colour.
-// Otherwise what is wrong, naming the first cell that differs.
-std::string pageMazeFault(const QImage& page, int above, const std::vector<std::string>& rows,
-                          const CellColours& colours);
+// A word pdftotext finds on a page, and its box in points from the page's top left.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
 
-// The same for page `page` (from 1) of a PDF drawn by pdftoppm at `dpi`, above the
-// page's text (the caption) as pdftotext finds it.
+// The words of page `page` (from 1), in pdftotext's order.
+std::vector<PdfWord> pdfWords(const QString& path, int page);
+
+// The pixels of `words` on a page drawn at `dpi`, with a pixel more all round for the
+// smoothing of their glyphs.
+std::vector<QRect> pixelBoxes(const std::vector<PdfWord>& words, int dpi);
+
+// Where a maze drawn with square cells stands in `page`: the bounding box of the pixels
+// nearer the wall colour than white (its outer ring is wall), leaving out the pixels in
+// `text` and, unless the wall is grey itself, the grey ones (the page's words, the doors'
+// arrows and marks, black on white). A null rectangle when there is no wall.
+QRect pageMazeBox(const QImage& page, const std::vector<QRect>& text, const CellColours& colours);
+
+// Empty when, in `page`, the maze at pageMazeBox shows `rows`: each cell's centre must be
+// exactly its colour ('@' for a cell marked in black). Otherwise what is wrong, naming the
+// first cell that differs.
+std::string pageMazeFault(const QImage& page, const std::vector<QRect>& text,
+                          const std::vector<std::string>& rows, const CellColours& colours);
+
+// The same for page `page` (from 1) of a PDF drawn by pdftoppm at `dpi`, leaving out the
+// page's words as pdftotext finds them.
 std::string pdfMazeFault(const QString& path, int page, int dpi,
                          const std::vector<std::string>& rows, const CellColours& colours);
 

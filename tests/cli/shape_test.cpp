@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <queue>
 #include <regex>
+#include <string_view>
 
 #include "formats/mask_file.h"
 #include "tool_process.h"
@@ -248,10 +249,16 @@ TEST(ShapedMaze, PngMaskAndEveryFormat) {
             const QString again = folder.filePath(QString("again.") + format);
             ASSERT_TRUE(image.save(mask));
             ASSERT_EQ(runTool(QStringList(arguments) << "-o" << first).exitCode, 0);
+            // A PDF has doors unless told otherwise: on a shape the longest.
+            const QByteArray expected = std::string_view(format) == "pdf"
+                                            ? runTool(QStringList(arguments) << "--openings"
+                                                                             << "longest")
+                                                  .out
+                                            : text.out;
             QFile::remove(mask);
             const ToolRun remade = runTool({"--like", first, "-f", "text"});
             EXPECT_EQ(remade.exitCode, 0) << remade.err.toStdString();
-            EXPECT_EQ(remade.out, text.out) << format << ": the mask file is gone";
+            EXPECT_EQ(remade.out, expected) << format << ": the mask file is gone";
             ASSERT_EQ(runTool({"--like", first, "-o", again}).exitCode, 0);
             QFile a(first);
             QFile b(again);
