@@ -158,7 +158,7 @@ std::optional<std::string> writeTiledJson(const RowSource& maze, const TiledStyl
         StringSink picture;
         if (auto failure = writeTilesPicture(style, picture))
             return failure;
-        image = "data:image/png;base64," + base64(picture.bytes);
+        image = std::string("data:image/png;base64,").append(base64(picture.bytes));
     }
     const std::vector<MapObject> objects = mapObjects(maze);
     const std::string tile = number(static_cast<std::uint64_t>(style.tileSize));
