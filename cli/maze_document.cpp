@@ -68,6 +68,7 @@ MazeDocument::MazeDocument(const ToolOptions& options, const maze::GrowSettings&
     style_.solution = options.solution;
     style_.page = options.page;
     style_.graphCells = options.graphCells;
+    style_.sideFile = options.sideFile;
     if (mask != nullptr) {
         root_ = {starts.front().x, starts.front().y, starts.size() > 1};
         maze_.setShape(mask, std::move(starts));

@@ -360,6 +360,14 @@ Refusal applyGraphCells(std::string_view text, ToolOptions& options) {
     return std::nullopt;
 }
 
+// Only a graph lists cells, and the default is left unsaid, so plain graphs stay as they
+// were.
+void recordGraphCells(const RecordContext& context, formats::Metadata& out) {
+    if (context.where == Record::File && context.format == formats::Format::Graph &&
+        context.options.graphCells)
+        add(out, "graph-cells", "yes");
+}
+
 Refusal applyStatistics(std::string_view text, ToolOptions& options) {
     if (text.empty())
         return "a file name; use - for standard output";
@@ -606,9 +614,12 @@ std::vector<OptionRow> makeTable() {
         .apply = applyCandidates<true>;
     row("easiest-of", {}, 0, "N", "As --hardest-of, keeping the lowest difficulty.").apply =
         applyCandidates<false>;
-    row("graph-cells", {}, 0, "",
-        "In a graph (-f graph), lists the cells of each edge's corridor besides its length.")
-        .apply = applyGraphCells;
+    OptionRow& graphCells =
+        row("graph-cells", {}, 0, "",
+            "In a graph (-f graph), lists the cells of each edge's corridor besides its length.");
+    graphCells.apply = applyGraphCells;
+    graphCells.record = recordGraphCells;
+    graphCells.fromFile = true;
 
     OptionRow& statistics = row("stats", {}, 0, "FILE",
                                 "Writes the maze's statistics to FILE as JSON (- for standard "
@@ -617,7 +628,7 @@ std::vector<OptionRow> makeTable() {
     statistics.offers = Offers::Files;
     OptionRow& like =
         row("like", {}, 0, "FILE",
-            "Makes the maze of FILE, a PNG, SVG, PDF, TMJ or TMX map that "
+            "Makes the maze of FILE, a PNG, SVG, PDF, Tiled map or graph that "
             "mazegen-cli wrote, again from the settings it keeps; options given beside it win.");
     like.apply = applyLike;
     like.offers = Offers::Files;

@@ -414,6 +414,13 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
         return "--stats: " + formats::quoted(options.statistics) +
                " already takes the maze; give the statistics a file of their own";
     }
+    // Nor the file the format writes beside the output.
+    if (!options.statistics.empty() && options.statistics != "-" && !options.output.empty() &&
+        format.sidePath != nullptr &&
+        sameFile(options.statistics, format.sidePath(options.output))) {
+        return "--stats: " + formats::quoted(options.statistics) +
+               " is the file written beside the output; give the statistics a file of their own";
+    }
     return std::nullopt;
 }
 

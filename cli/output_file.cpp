@@ -66,6 +66,7 @@ class InPlaceSink final : public OutputSink {
     }
     std::optional<std::string> commit() override { return std::nullopt; }
     bool readerGone() const override { return error_ == EPIPE; }
+    bool inFolder() const override { return false; }
 
   private:
     std::optional<std::string> fail(int error) {
@@ -257,6 +258,7 @@ class ReplacingSink final : public OutputSink {
     }
 
     bool readerGone() const override { return false; }
+    bool inFolder() const override { return true; }
 
   private:
     std::optional<std::string> create() {

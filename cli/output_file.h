@@ -32,6 +32,9 @@ class OutputSink : public formats::ByteSink {
     // Whether the last failure was a pipe without a reader (EPIPE), which the tool ends
     // quietly as other tools do.
     virtual bool readerGone() const = 0;
+    // Whether the output is a file in a folder, put in place by commit(), beside which
+    // other files may be written; not for a descriptor, device or pipe written in place.
+    virtual bool inFolder() const = 0;
 };
 
 // An open descriptor such as standard output, written directly and left open. A

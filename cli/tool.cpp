@@ -84,8 +84,9 @@ class Run {
     std::uint32_t chooseSeed(std::uint32_t first);
     std::optional<int> readMask();
     std::optional<int> placeShape();
+    std::optional<int> openSideFile();
     std::optional<int> finish(const std::optional<std::string>& failure,
-                              const std::string& statistics);
+                              formats::Document& document, const std::string& statistics);
 
     // The run reads its mask into the options, and a mask's size into the texts.
     ToolOptions& options_;
@@ -97,6 +98,9 @@ class Run {
     std::optional<maze::CellMask> mask_;
     std::vector<maze::CellPosition> starts_;
     std::unique_ptr<OutputSink> sink_;
+    // The format's second file beside the output, when it writes one.
+    std::string sidePath_;
+    std::unique_ptr<OutputSink> sideSink_;
     std::unique_ptr<OutputSink> statisticsSink_;
 };
 
@@ -240,6 +244,8 @@ std::optional<int> Run::open() {
             return writeFailure(nullptr, options_.output, opened.failure);
         sink_ = std::move(opened.sink);
     }
+    if (const auto status = openSideFile())
+        return status;
     if (options_.statistics == "-") {
         statisticsSink_ = descriptorSink(streams_.out);
     } else if (!options_.statistics.empty()) {
@@ -248,6 +254,33 @@ std::optional<int> Run::open() {
             return writeFailure(nullptr, options_.statistics, opened.failure);
         statisticsSink_ = std::move(opened.sink);
     }
+    return std::nullopt;
+}
+
+// The second file of a format that writes one, beside an output in a folder, opened with
+// the same care as the output. It lies beside the name given, where a program that
+// opens the output by that name looks for it, also when the name is a link.
+std::optional<int> Run::openSideFile() {
+    if (format_.sidePath == nullptr || !sink_->inFolder())
+        return std::nullopt;
+    sidePath_ = format_.sidePath(options_.output);
+    const std::string name = sidePath_.substr(sidePath_.rfind('/') + 1);
+    // The output names it in JSON or XML text, which holds UTF-8 only.
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t length = formats::utf8SequenceLength(name, i);
+        if (length == 0) {
+            err_ << kProgram << "cannot write " << formats::quoted(sidePath_)
+                 << ": the output refers to it by name in text, which holds UTF-8 only; "
+                    "give the output a name in UTF-8\n";
+            return kExitBadInput;
+        }
+        i += length;
+    }
+    OpenedSink opened = fileSink(sidePath_, streams_.closedAtStart);
+    if (!opened.sink)
+        return writeFailure(nullptr, sidePath_, opened.failure);
+    sideSink_ = std::move(opened.sink);
+    options_.sideFile = name;
     return std::nullopt;
 }
 
@@ -275,21 +308,33 @@ int Run::noRoomForDoors() {
     return kExitBadInput;
 }
 
-// All or nothing: the maze and the statistics are both written and made ready first, and
-// only then put in place, so that a failure of either keeps both old files.
+// All or nothing: the maze, the format's second file and the statistics are all written
+// and made ready first, and only then put in place, so that a failure of any keeps every
+// old file. The second file is put in place before the output that refers to it.
 std::optional<int> Run::finish(const std::optional<std::string>& failure,
-                               const std::string& statistics) {
+                               formats::Document& document, const std::string& statistics) {
     std::optional<std::string> writeFailed = failure;
     if (!writeFailed)
         writeFailed = sink_->prepare();
     if (writeFailed)
         return writeFailure(sink_.get(), options_.output, *writeFailed);
+    if (sideSink_) {
+        std::optional<std::string> sideFailed = format_.writeSide(document, *sideSink_);
+        if (!sideFailed)
+            sideFailed = sideSink_->prepare();
+        if (sideFailed)
+            return writeFailure(sideSink_.get(), sidePath_, *sideFailed);
+    }
     if (statisticsSink_) {
         std::optional<std::string> statisticsFailed = statisticsSink_->write(statistics);
         if (!statisticsFailed)
             statisticsFailed = statisticsSink_->prepare();
         if (statisticsFailed)
             return writeFailure(statisticsSink_.get(), options_.statistics, *statisticsFailed);
+    }
+    if (sideSink_) {
+        if (const auto committed = sideSink_->commit())
+            return writeFailure(sideSink_.get(), sidePath_, *committed);
     }
     if (const auto committed = sink_->commit())
         return writeFailure(sink_.get(), options_.output, *committed);
@@ -363,7 +408,7 @@ int Run::growAndWrite() {
         return noRoomForDoors();
     }
     progress.done();
-    const int status = finish(failure, document.statistics()).value_or(kExitDone);
+    const int status = finish(failure, document, document.statistics()).value_or(kExitDone);
     if (status == kExitDone)
         reportSkippedSeeds(document.skippedSeeds());
     return status;

@@ -70,6 +70,9 @@ struct ToolOptions {
     std::uint8_t loops = 0;
     // Whether a graph's edges list their cells.
     bool graphCells = false;
+    // The name of the output's second file (formats::FormatRow::sidePath) as the output
+    // refers to it, once the run has opened it; empty when there is none.
+    std::string sideFile;
     // Where the statistics go: empty for none, "-" for standard output.
     std::string statistics;
     // --like: the file the settings were taken from, and its format, which is the

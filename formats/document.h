@@ -34,6 +34,9 @@ struct DrawStyle {
     double marginMm = 15;
     // Whether a graph's edges list the cells of their corridors.
     bool graphCells = false;
+    // The name of the format's second file (FormatRow::sidePath) as the output refers to
+    // it, relative to the output's folder; empty when it has none.
+    std::string sideFile;
 };
 
 // The words a document carries besides its mazes, in ASCII.

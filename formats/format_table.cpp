@@ -64,7 +64,21 @@ TiledStyle tiledStyle(const Document& document) {
     TiledStyle style;
     style.tileSize = document.style().cellSize;
     style.colours = document.style().colours;
+    style.pictureName = document.style().sideFile;
     return style;
+}
+
+// "level.tmj" -> "level.tiles.png": the map's name without its ending, so that the two
+// files sort together; any other name ("level", "level.map") keeps its whole name.
+std::string tmjPicturePath(std::string_view path) {
+    std::string stem(path);
+    if (maze::asciiLowered(extensionOf(path)) == "tmj")
+        stem.resize(stem.size() - 4);
+    return stem.append(".tiles.png");
+}
+
+std::optional<std::string> writeTmjPicture(Document& document, ByteSink& sink) {
+    return writeTilesPicture(tiledStyle(document), sink);
 }
 
 std::optional<std::string> writeTmjDocument(Document& document, ByteSink& sink,
@@ -111,22 +125,23 @@ std::optional<std::string> pdfPrepare() {
 
 constexpr std::array<FormatRow, 8> kFormats = {{
     {Format::Text, "text", ".txt", "text (one line per row, '#' wall, '.' passage)", false, false,
-     "", writeTextDocument, nullptr, nullptr},
+     "", writeTextDocument, nullptr, nullptr, nullptr, nullptr},
     {Format::Png, "png", ".png", "png", true, false, "\x89PNG\r\n\x1a\n", writePngDocument, nullptr,
-     nullptr},
-    {Format::Svg, "svg", ".svg", "svg", true, false, "", writeSvgDocument, nullptr, nullptr},
-    {Format::Pdf, "pdf", ".pdf", "pdf", true, true, "%PDF-", writePdfDocument, pdfRefuses,
-     pdfPrepare},
-    {Format::Csv, "csv", ".csv", "csv (one line per row: 0 wall, 1 passage, 2 solution, 3 door)",
-     false, false, "", writeCsvDocument, nullptr, nullptr},
-    {Format::Tmj, "tmj", ".tmj", "tmj (Tiled JSON map)", false, false, "", writeTmjDocument,
+     nullptr, nullptr, nullptr},
+    {Format::Svg, "svg", ".svg", "svg", true, false, "", writeSvgDocument, nullptr, nullptr,
      nullptr, nullptr},
+    {Format::Pdf, "pdf", ".pdf", "pdf", true, true, "%PDF-", writePdfDocument, pdfRefuses,
+     pdfPrepare, nullptr, nullptr},
+    {Format::Csv, "csv", ".csv", "csv (one line per row: 0 wall, 1 passage, 2 solution, 3 door)",
+     false, false, "", writeCsvDocument, nullptr, nullptr, nullptr, nullptr},
+    {Format::Tmj, "tmj", ".tmj", "tmj (Tiled JSON map)", false, false, "", writeTmjDocument,
+     nullptr, nullptr, tmjPicturePath, writeTmjPicture},
     {Format::Tmx, "tmx", ".tmx", "tmx (Tiled XML map)", false, false, "", writeTmxDocument, nullptr,
-     nullptr},
+     nullptr, nullptr, nullptr},
     {Format::Graph, "graph", ".json",
      "graph (JSON: doors, junctions and dead ends, and the "
      "corridors between them)",
-     false, false, "", writeGraphDocument, nullptr, nullptr},
+     false, false, "", writeGraphDocument, nullptr, nullptr, nullptr, nullptr},
 }};
 
 // formatRow() finds a row by its format's number.

@@ -42,6 +42,14 @@ struct FormatRow {
     // When set: gets what the writer needs from the system (the PDF module), so that a
     // missing part fails before the output is touched. Returns why it failed, or nothing.
     std::optional<std::string> (*prepare)() = nullptr;
+    // When set, an output file of the format comes with a second file in its folder that
+    // it refers to by name: sidePath gives that file's path for the output's `path`
+    // ("maps/level.tmj" -> "maps/level.tiles.png"), and writeSide its bytes. The main
+    // writer takes the second file's name from document.style().sideFile; where the
+    // output has no folder (standard output, a pipe) that is empty, and the writer keeps
+    // everything in the one output. Returns as `write` does.
+    std::string (*sidePath)(std::string_view path) = nullptr;
+    std::optional<std::string> (*writeSide)(Document& document, ByteSink& sink) = nullptr;
 };
 
 // The formats in the order the help lists them.

@@ -96,14 +96,20 @@ maze::MaskPicture readText(const std::string& path, File file) {
     const std::string what = maskName(path);
     // Every row takes at least its line's end, so this bounds the rows and the pixels.
     const std::size_t limit = kMaxMaskPixels + kMaxMaskSide * 2;
-    std::string bytes(limit + 1, '\0');
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    // Read in pieces, so that memory follows the file, not the limit.
+    std::string bytes;
+    std::string piece(std::size_t{64} << 10, '\0');
+    while (bytes.size() <= limit) {
+        const std::size_t got = std::fread(piece.data(), 1, piece.size(), file.get());
+        bytes.append(piece, 0, got);
+        if (got < piece.size())
+            break;
+    }
     if (std::ferror(file.get()))
         throw MaskError("cannot read " + what + ": " + std::strerror(errno));
-    if (got > limit)
+    if (bytes.size() > limit)
         throw MaskError(what + " is longer than the " + std::to_string(limit) +
                         " bytes a text mask may have");
-    bytes.resize(got);
     std::vector<std::string_view> lines;
     std::size_t width = 0;
     for (std::size_t at = 0; at < bytes.size();) {

@@ -582,9 +582,9 @@ FileMetadata readFileMetadata(const std::string& path) {
         auto metadata = scanner.settings();
         return metadata ? found(Format::Pdf, std::move(*metadata)) : FileMetadata{};
     }
-    // A Tiled map is told by its root element, within its first piece; its properties
-    // may stand anywhere once Tiled has saved it again, so the whole map is read, up to
-    // the limit.
+    // A Tiled map or a graph is told by its root element, within its first piece; a map's
+    // properties may stand anywhere once Tiled has saved it again, so the whole file is
+    // read, up to the limit.
     std::string piece(kPieceSize, '\0');
     while (head.size() < kPieceSize) {
         const std::size_t got = input.read(piece.data(), kPieceSize - head.size());
@@ -603,8 +603,14 @@ FileMetadata readFileMetadata(const std::string& path) {
         }
         if (input.failure())
             return unreadable(*input.failure());
-        auto metadata = tiledMapProperties(bytes, *kind);
-        return metadata ? found(*kind, std::move(*metadata)) : FileMetadata{};
+        if (auto metadata = tiledMapProperties(bytes, *kind))
+            return found(*kind, std::move(*metadata));
+        // A JSON object with no map properties may be a graph.
+        if (*kind == Format::Tmj) {
+            if (auto settings = graphSettings(bytes))
+                return found(Format::Graph, std::move(*settings));
+        }
+        return FileMetadata{};
     }
     SvgSettingsScanner scanner;
     if (auto failure = scan(input, head, scanner))

@@ -1,5 +1,5 @@
-// Reads back the settings that the tool's PNG, SVG, PDF and Tiled map writers keep in a
-// file. The file may come from anyone: reading it takes bounded time and memory whatever
+// Reads back the settings that the tool's PNG, SVG, PDF, Tiled map and graph writers keep
+// in a file. The file may come from anyone: reading it takes bounded time and memory whatever
 // it holds.
 #pragma once
 
@@ -46,7 +46,8 @@ struct FileMetadata {
 //    (formats/metadata_text.h). The PDF writer keeps the settings there because that
 //    dictionary is never compressed, so no PDF parser is needed to find them.
 //  - a Tiled map (a JSON object, or XML whose root is <map>): its map properties
-//    (formats/tiled_metadata.h), the whole map read, up to the limit;
+//    (formats/tiled_metadata.h), the whole map read, up to the limit; a JSON object
+//    without them is a graph when it holds the graph's "settings" object;
 //  - anything else is taken for an SVG: the attributes of the first element that starts
 //    with kSvgSettingsElement, except xmlns ones, percent-decoded.
 // None when the kind's data is missing or malformed (a PNG without text chunks counts as

@@ -1,5 +1,6 @@
 #include "formats/tiled_format.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -50,23 +51,34 @@ std::string base64(std::string_view bytes) {
     return out;
 }
 
+// The cells the tiles are drawn as, in the order of their codes: a door is a passage.
+constexpr std::array<char, 4> kTileCells = {kWallCell, kPassageCell, kPathCell, kPassageCell};
+
 // Each tile's picture, a PNG of one colour, in base64, in the order of the codes.
 std::optional<std::string> tilePictures(const TiledStyle& style,
                                         std::array<std::string, 4>& pictures) {
-    static constexpr std::array<char, 4> kCells = {kWallCell, kPassageCell, kPathCell,
-                                                   kPassageCell};
-    for (std::size_t id = 0; id < kCells.size(); ++id) {
+    for (std::size_t id = 0; id < kTileCells.size(); ++id) {
         PngStyle png;
         png.cellSize = style.tileSize;
         png.colours = style.colours;
-        png.drawsPath = kCells[id] == kPathCell;
+        png.drawsPath = kTileCells[id] == kPathCell;
         StringSink picture;
-        if (auto failure = writePng(OneCell(kCells[id]), png, {}, picture))
+        if (auto failure = writePng(OneCell(kTileCells[id]), png, {}, picture))
             return failure;
         pictures[id] = base64(picture.bytes);
     }
     return std::nullopt;
 }
+
+// The four tiles side by side.
+class TileRow final : public RowSource {
+  public:
+    std::uint32_t columns() const override { return static_cast<std::uint32_t>(kTileCells.size()); }
+    std::uint32_t rows() const override { return 1; }
+    void readRow(std::uint32_t, char* cells) const override {
+        std::copy(kTileCells.begin(), kTileCells.end(), cells);
+    }
+};
 
 struct MapObject {
     std::string_view type;
@@ -137,9 +149,17 @@ std::string xmlValue(std::string_view text) {
 std::optional<std::string> writeTiledJson(const RowSource& maze, const TiledStyle& style,
                                           const Metadata& metadata, ByteSink& sink,
                                           const RowProgress& progress) {
-    std::array<std::string, 4> pictures;
-    if (auto failure = tilePictures(style, pictures))
-        return failure;
+    std::string image = style.pictureName;
+    // Tiled reads a name with a ':' as a URL of that scheme ("c:x.png"), which it does
+    // not load; after "./" it is a file's name.
+    if (image.find(':') != std::string::npos)
+        image.insert(0, "./");
+    if (image.empty()) {
+        StringSink picture;
+        if (auto failure = writeTilesPicture(style, picture))
+            return failure;
+        image = std::string("data:image/png;base64,").append(base64(picture.bytes));
+    }
     const std::vector<MapObject> objects = mapObjects(maze);
     const std::string tile = number(static_cast<std::uint64_t>(style.tileSize));
     PieceWriter writer(sink);
@@ -177,15 +197,15 @@ std::optional<std::string> writeTiledJson(const RowSource& maze, const TiledStyl
         text += '}';
     }
     text += "],\n\"renderorder\": \"right-down\",\n\"tiledversion\": \"1.8.2\",\n\"tileheight\": " +
-            tile +
-            ",\n\"tilesets\": [{\"columns\": 0, \"firstgid\": 1, \"grid\": {\"height\": 1, "
-            "\"orientation\": \"orthogonal\", \"width\": 1}, \"margin\": 0, \"name\": \"maze\", "
-            "\"spacing\": 0, \"tilecount\": 4, \"tileheight\": " +
+            tile + ",\n\"tilesets\": [{\"columns\": 4, \"firstgid\": 1, \"image\": ";
+    appendJsonString(text, image);
+    text += ", \"imageheight\": " + tile +
+            ", \"imagewidth\": " + number(4 * static_cast<std::uint64_t>(style.tileSize)) +
+            ", \"margin\": 0, \"name\": \"maze\", \"spacing\": 0, \"tilecount\": 4, "
+            "\"tileheight\": " +
             tile + ", \"tiles\": [";
     for (std::size_t id = 0; id < kTileTypes.size(); ++id) {
-        text += (id == 0 ? "\n{\"id\": " : ",\n{\"id\": ") + number(id) +
-                ", \"image\": \"data:image/png;base64," + pictures[id] +
-                "\", \"imageheight\": " + tile + ", \"imagewidth\": " + tile + ", \"type\": \"" +
+        text += (id == 0 ? "\n{\"id\": " : ",\n{\"id\": ") + number(id) + ", \"type\": \"" +
                 std::string(kTileTypes[id]) + "\"}";
     }
     text += "], \"tilewidth\": " + tile + "}],\n\"tilewidth\": " + tile +
@@ -240,6 +260,14 @@ std::optional<std::string> writeTmx(const RowSource& maze, const TiledStyle& sty
     }
     text += " </objectgroup>\n</map>\n";
     return writer.flush();
+}
+
+std::optional<std::string> writeTilesPicture(const TiledStyle& style, ByteSink& sink) {
+    PngStyle png;
+    png.cellSize = style.tileSize;
+    png.colours = style.colours;
+    png.drawsPath = true;
+    return writePng(TileRow(), png, {}, sink);
 }
 
 }  // namespace formats

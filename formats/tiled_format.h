@@ -17,15 +17,23 @@ struct TiledStyle {
     // The colours of the wall, passage and solution tiles; the door tile takes the
     // passage's colour, as a door is drawn in a picture.
     maze::Palette colours;
+    // The JSON map's tileset picture: the name of the PNG file in the map's folder that
+    // holds it (writeTilesPicture), without a folder. Empty keeps the picture inside the
+    // map as a data: URI, for a map with no folder (one written to standard output),
+    // which Tiled 1.8 does not load but other readers may. Precondition: valid UTF-8.
+    std::string pictureName;
 };
 
 // Writes an orthogonal map of columns() x rows() tiles of tileSize pixels, holding:
 //  - the map properties: `metadata`, one string property an entry in its order, each
 //    value as keptValue (formats/map_text.h) gives it, so that --like reads them back;
 //  - one tileset "maze" embedded in the map, of four tiles with ids 0 wall, 1 passage,
-//    2 solution, 3 door (CellCode), each with its kind as its type; its image is a PNG
-//    of the four tiles side by side, as a data: URI in JSON and as base64 data inside
-//    the <image> element in TMX;
+//    2 solution, 3 door (CellCode), each with its kind as its type. In JSON its image is
+//    the PNG of the four tiles side by side that writeTilesPicture writes, named by
+//    style.pictureName (after "./" when it holds a ':', which Tiled would take for a
+//    URL's scheme), or else inside the map as a data: URI. In TMX each tile has an
+//    image of its own, a PNG as base64 data inside its <image> element, which Tiled
+//    reads (it loads no data: URI, and JSON has no other place for image data);
 //  - the tile layer "maze" (id 1), CSV-encoded, holding CellCode + 1 for each cell (gid
 //    0 means no tile in Tiled), rows top first;
 //  - the object group "doors and start" (id 2): one tile-sized rectangle object of type
@@ -41,5 +49,12 @@ std::optional<std::string> writeTiledJson(const RowSource& maze, const TiledStyl
 std::optional<std::string> writeTmx(const RowSource& maze, const TiledStyle& style,
                                     const Metadata& metadata, ByteSink& sink,
                                     const RowProgress& progress = {});
+
+// Writes the JSON map's tileset picture: a PNG of four tiles of tileSize pixels side
+// by side, wall, passage, solution and door (in the passage's colour), without text
+// chunks, so that the same style gives the same bytes. Returns the sink's reason when a
+// write fails, or the PNG encoder's when it fails.
+// Precondition: 1 <= tileSize <= 64.
+std::optional<std::string> writeTilesPicture(const TiledStyle& style, ByteSink& sink);
 
 }  // namespace formats

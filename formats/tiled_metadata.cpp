@@ -227,6 +227,30 @@ std::optional<Metadata> jsonProperties(std::string_view text) {
     return decodedEntries(std::move(*properties));
 }
 
+// The members of the top-level object "settings", as the graph writer keeps them.
+std::optional<Metadata> jsonGraphSettings(std::string_view text) {
+    std::size_t i = skipBlanks(text, 0);
+    std::optional<Metadata> settings;
+    const bool read = forEachMember(text, i, [&](const std::string& key) {
+        if (key != "settings" || i >= text.size() || text[i] != '{')
+            return skipJsonValue(text, i);
+        Metadata entries;
+        const bool object = forEachMember(text, i, [&](const std::string& name) {
+            auto value = jsonScalar(text, i);
+            if (!value)
+                return false;
+            entries.emplace_back(name, std::move(*value));
+            return true;
+        });
+        if (object)
+            settings = std::move(entries);
+        return object;
+    });
+    if (!read || !settings)
+        return std::nullopt;
+    return decodedEntries(std::move(*settings));
+}
+
 // XML -------------------------------------------------------------------------------
 
 // `text` with XML's character references replaced by what they stand for.
@@ -424,6 +448,10 @@ std::optional<Format> tiledMapKind(std::string_view bytes) {
 std::optional<Metadata> tiledMapProperties(std::string_view bytes, Format kind) {
     const std::string_view text = withoutPrelude(bytes);
     return kind == Format::Tmj ? jsonProperties(text) : xmlProperties(text);
+}
+
+std::optional<Metadata> graphSettings(std::string_view bytes) {
+    return jsonGraphSettings(withoutPrelude(bytes));
 }
 
 }  // namespace formats

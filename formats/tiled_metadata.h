@@ -1,5 +1,6 @@
 // Reads back the settings that the Tiled map writers (formats/tiled_format.h) keep as map
-// properties, from a map as written or as Tiled saved it again.
+// properties, from a map as written or as Tiled saved it again, and those a graph
+// (formats/graph_format.h) keeps.
 #pragma once
 
 #include <optional>
@@ -25,5 +26,11 @@ std::optional<Format> tiledMapKind(std::string_view bytes);
 // Returns nullopt when the map has no properties or they are malformed. Untrusted input:
 // one pass over the bytes without recursion, memory at most the properties' size.
 std::optional<Metadata> tiledMapProperties(std::string_view bytes, Format kind);
+
+// The settings of a graph: the members of the top-level object's member "settings", an
+// object, in their order, as name and value, each percent-decoded (a value that is no
+// string taken as written, as above). Returns nullopt when there is no such object or
+// the JSON around it is malformed. Untrusted input, bounded as tiledMapProperties.
+std::optional<Metadata> graphSettings(std::string_view bytes);
 
 }  // namespace formats

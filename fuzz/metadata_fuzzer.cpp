@@ -5,7 +5,8 @@
 //  - PNG: the input, with the PNG signature put first when it lacks it.
 //  - PDF: the input, with "%PDF-" put first when it lacks it, then repeated to 256 KiB,
 //    so that a reading time that grows faster than the file shows within -timeout.
-//  - SVG: the input, when it starts as neither a PNG nor a PDF.
+//  - SVG: the input, when it starts as neither a PNG nor a PDF; it may also be read as
+//    a Tiled map or a graph, the other kinds of text the reader tells.
 //
 // Besides the sanitizers and libFuzzer's memory and time limits, the run stops when the
 // result breaks the reader's contract: a file of one kind found as another, a damaged
@@ -72,7 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FileMetadata read = formats::readFileMetadata(filePath());
     switch (read.outcome) {
         case FileMetadata::Outcome::Found:
-            check(read.kind == kKind && read.failure.empty());
+            // Text that is no SVG may be a Tiled map or a graph.
+            check((read.kind == kKind ||
+                   (kKind == Format::Svg && (read.kind == Format::Tmj || read.kind == Format::Tmx ||
+                                             read.kind == Format::Graph))) &&
+                  read.failure.empty());
             break;
         case FileMetadata::Outcome::None:
             check(read.metadata.empty() && read.failure.empty());

@@ -124,9 +124,11 @@ class MAZEGEN_API Maze {
     // Writes the maze to the file `path` exactly as mazegen-cli -o path writes it with the
     // maze's settings and seed: `format` is one of formatNames(), or empty for the one
     // the file name's ending asks for (text when none does); `withSolution` draws the
-    // path (mazegen-cli --solution; doors default to corners then). An existing file is
-    // replaced only once the new one is complete. Throws Error with the tool's message
-    // when the format or the file cannot be written.
+    // path (mazegen-cli --solution; doors default to corners then). A Tiled JSON map
+    // comes with its tile picture beside it, as the tool writes it (level.tiles.png for
+    // level.tmj). An existing file is replaced only once the new one is complete.
+    // Throws Error with the tool's message when the format or the file cannot be
+    // written.
     void save(const std::string& path, std::string_view format = {},
               bool withSolution = false) const;
 

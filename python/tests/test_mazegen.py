@@ -109,8 +109,11 @@ def test_solution_and_statistics_are_the_tools(doors):
 @pytest.mark.parametrize("name", mazegen.formats)
 def test_save_writes_the_tools_file_in_every_format(tmp_path, name):
     maze = mazegen.generate(20, 10, seed=8, doors="corners")
-    ours = tmp_path / ("ours." + name)
-    theirs = tmp_path / ("theirs." + name)
+    # The same name in two folders: a Tiled JSON map names the picture beside it.
+    (tmp_path / "ours").mkdir()
+    (tmp_path / "theirs").mkdir()
+    ours = tmp_path / "ours" / ("maze." + name)
+    theirs = tmp_path / "theirs" / ("maze." + name)
     maze.save(ours, format=name, solution=True)
     tool(*tool_arguments(20, 10, 8, "last", "corners"), "--solution", "--format", name,
          "-o", str(theirs))
@@ -120,7 +123,9 @@ def test_save_writes_the_tools_file_in_every_format(tmp_path, name):
         assert (tool("--like", str(ours), "-o", "-", "--format", "text").stdout
                 == tool("--like", str(theirs), "-o", "-", "--format", "text").stdout)
     else:
-        assert ours.read_bytes() == theirs.read_bytes()
+        written = {path.name: path.read_bytes() for path in ours.parent.iterdir()}
+        assert written == {path.name: path.read_bytes() for path in theirs.parent.iterdir()}
+        assert len(written) == (2 if name == "tmj" else 1)
     # The name's ending picks the format when none is given.
     suffix = {"text": ".txt", "graph": ".json"}.get(name, "." + name)
     by_name = tmp_path / ("by-name" + suffix)

@@ -1,5 +1,5 @@
-// --like: a PNG, SVG, PDF or Tiled map of mazegen-cli makes its maze again, whole worksheets too;
-// options beside it win; a file without settings is refused.
+// --like: a PNG, SVG, PDF, Tiled map or graph of mazegen-cli makes its maze again, whole
+// worksheets too; options beside it win; a file without settings is refused.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -40,21 +40,35 @@ QByteArray fileBytes(const QString& path) {
     return file.readAll();
 }
 
-// Parameter: the file's format.
-class LikeRoundTrip : public ::testing::TestWithParam<QString> {};
+struct RoundTripCase {
+    std::string name;
+    // The file's ending, which gives its format.
+    QString suffix;
+    QStringList options;
+    // Whether the file comes with its tile picture beside it, which on standard output
+    // stays inside the map instead.
+    bool sideFile = false;
+};
+
+void PrintTo(const RoundTripCase& roundTrip, std::ostream* os) {
+    *os << roundTrip.name;
+}
+
+class LikeRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 // Every reference maze, written and made again from the file alone: the same maze, and
-// the same file byte for byte.
+// the same file byte for byte (with the same file beside it, if any).
 TEST_P(LikeRoundTrip, MakesTheSameMazeAndTheSameFile) {
-    const QString format = GetParam();
+    const RoundTripCase& c = GetParam();
     const QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
+    const QTemporaryDir second;
+    ASSERT_TRUE(folder.isValid() && second.isValid());
     for (const ReferenceMaze& reference : maze::testing::loadReferenceMazes()) {
         SCOPED_TRACE(reference.name);
-        const QString original = folder.filePath("maze." + format);
-        const ToolRun made = runTool(referenceArguments(reference) << "--cell-size"
-                                                                   << "3"
-                                                                   << "-o" << original);
+        const QString original = folder.filePath("maze." + c.suffix);
+        const ToolRun made =
+            runTool(referenceArguments(reference) << "--cell-size"
+                                                  << "3" << c.options << "-o" << original);
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
 
         const ToolRun text = runTool({"--like", original, "-f", "text"});
@@ -67,19 +81,31 @@ TEST_P(LikeRoundTrip, MakesTheSameMazeAndTheSameFile) {
                             : joinedRows(reference.rows);
         EXPECT_EQ(text.out.toStdString(), expected.toStdString());
 
+        const ToolRun copied =
+            runTool({"--like", original, "-o", second.filePath("maze." + c.suffix)});
+        EXPECT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+        EXPECT_EQ(folderContents(second.path()), folderContents(folder.path()));
+
         // Without -o a file's own format is written, here to a file standing for a pipe.
-        const QString again = folder.filePath("again");
+        const QString again = second.filePath("again");
         const ToolRun remade = runTool({"--like", original}, {{}, again});
         EXPECT_EQ(remade.exitCode, 0) << remade.err.toStdString();
-        EXPECT_EQ(fileBytes(again), fileBytes(original));
+        if (!c.sideFile) {
+            EXPECT_EQ(fileBytes(again), fileBytes(original));
+        }
+        const ToolRun fromPipe = runTool({"--like", again, "-f", "text"});
+        EXPECT_EQ(fromPipe.out.toStdString(), joinedRows(reference.rows).toStdString());
+        QFile::remove(again);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, LikeRoundTrip,
-                         ::testing::Values("png", "svg", "pdf", "tmj", "tmx"),
-                         [](const ::testing::TestParamInfo<QString>& param) {
-                             return param.param.toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, LikeRoundTrip,
+    ::testing::Values(RoundTripCase{"png", "png", {}}, RoundTripCase{"svg", "svg", {}},
+                      RoundTripCase{"pdf", "pdf", {}}, RoundTripCase{"tmj", "tmj", {}, true},
+                      RoundTripCase{"tmx", "tmx", {}}, RoundTripCase{"graph", "json", {}},
+                      RoundTripCase{"graphWithCells", "json", {"--graph-cells"}}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& param) { return param.param.name; });
 
 TEST(LikeWorksheet, IsMadeAgainWholeOrOneMazeOfIt) {
     const QTemporaryDir folder;
@@ -298,6 +324,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "name)"},
         RefusedFile{"SvgWithABadEncoding",
                     kSvgHead + "mode=\"l%st\"/></metadata></svg>",
+                    {},
+                    "<file> holds no mazegen settings"},
+        RefusedFile{"JsonWithoutSettings",
+                    R"({"columns": 9, "rows": 5, "nodes": [], "edges": []})",
+                    {},
+                    "<file> holds no mazegen settings"},
+        RefusedFile{"GraphWithAWrongMode",
+                    R"({"columns": 9, "rows": 5, "settings": {"Software": "mazegen-cli 0.1",
+                        "length": "9", "width": "5", "continue": "50", "same-direction": "30",
+                        "attempts": "10", "mode": "l\u0061st%7E", "seed": "3",
+                        "direction": "none"}, "nodes": [], "edges": []})",
+                    {},
+                    "<file> holds mode 'last~', which is not last or random"},
+        RefusedFile{"GraphCutShort",
+                    R"({"columns": 9, "rows": 5, "settings": {"Software": "mazegen-cli 0.1",
+                        "length": "9", "width": "5", "continue": "50", "same-direction": "30",
+                        "attempts": "10", "mode": "last", "seed": "3", "direction": "none"},
+                        "nodes": [{"id": 0, "kind": "door", "cell": [0,)",
                     {},
                     "<file> holds no mazegen settings"},
         RefusedFile{"PdfWithoutSettings",

@@ -2,7 +2,13 @@
 // passages it stands for, and the Tiled maps as Tiled itself loads, converts and draws
 // them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,12 +19,14 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <tuple>
 
 #include "formats/graph_format.h"
 #include "formats/metadata_reader.h"
 #include "formats/tiled_metadata.h"
+#include "raw_process.h"
 #include "readers.h"
 #include "tool_process.h"
 
@@ -401,12 +409,7 @@ TEST_P(TiledMaps, TiledConvertsThemBothWays) {
 
 INSTANTIATE_TEST_SUITE_P(Mazes, TiledMaps, ::testing::ValuesIn(kMazes), mapCaseName);
 
-// Tiled draws the .tmx's embedded tiles in the colours asked for: its tile layer is the
-// PNG of the same maze, pixel for pixel (doors are passages in both).
-TEST(TiledMapFiles, TiledDrawsTheTmxAsThePng) {
-    const QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QStringList arguments = {"--size",
+const QStringList kColouredMaze = {"--size",
                                    "23x13",
                                    "-s",
                                    "8",
@@ -418,20 +421,225 @@ TEST(TiledMapFiles, TiledDrawsTheTmxAsThePng) {
                                    "#204060",
                                    "--passage-colour",
                                    "#f0e0d0"};
-    const QString tmx = folder.filePath("maze.tmx");
-    const QString png = folder.filePath("maze.png");
-    const QString drawn = folder.filePath("drawn.png");
-    for (const QString& path : {tmx, png}) {
-        const ToolRun run = runTool(QStringList(arguments) << "-o" << path);
-        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    }
-    const ReaderRun tiled = runTiled("tmxrasterizer", {"--show-layer", "maze", tmx, drawn});
+
+// What Tiled draws of the map's tile layer, as a PNG at `drawn`.
+void drawWithTiled(const QString& map, const QString& drawn) {
+    const ReaderRun tiled = runTiled("tmxrasterizer", {"--show-layer", "maze", map, drawn});
     ASSERT_EQ(tiled.exitCode, 0) << tiled.err.toStdString();
+}
+
+// Empty when Tiled draws the map's tile layer as the PNG of the same maze, pixel for pixel
+// (doors are passages in both); otherwise how they differ.
+std::string tiledDrawingFault(const QString& map, const QString& png) {
+    const QTemporaryDir folder;
+    const QString drawn = folder.filePath("drawn.png");
+    drawWithTiled(map, drawn);
     const QImage expected = QImage(png).convertToFormat(QImage::Format_ARGB32);
     const QImage actual = QImage(drawn).convertToFormat(QImage::Format_ARGB32);
-    ASSERT_FALSE(actual.isNull());
-    EXPECT_EQ(pictureDifference(actual, expected), "");
+    if (actual.isNull())
+        return "Tiled drew nothing";
+    return pictureDifference(actual, expected);
 }
+
+// Tiled draws the tiles in the colours asked for, the .tmx's from the map itself and
+// the .tmj's from the picture beside it: its tile layer is the PNG of the same maze.
+TEST(TiledMapFiles, TiledDrawsThemAsThePng) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString png = folder.filePath("maze.png");
+    for (const QString& path : {folder.filePath("maze.tmx"), folder.filePath("maze.tmj"), png}) {
+        const ToolRun run = runTool(QStringList(kColouredMaze) << "-o" << path);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              QStringList({"maze.png", "maze.tiles.png", "maze.tmj", "maze.tmx"}));
+    for (const QString map : {"maze.tmx", "maze.tmj"})
+        EXPECT_EQ(tiledDrawingFault(folder.filePath(map), png), "") << map.toStdString();
+}
+
+struct PictureNameCase {
+    std::string name;
+    // The output's name in a folder of its own, and the options beside it.
+    QString output;
+    QStringList options;
+    // The picture's name beside it, and as the map refers to it.
+    QString picture;
+    QString reference;
+};
+
+void PrintTo(const PictureNameCase& pictureName, std::ostream* os) {
+    *os << pictureName.name;
+}
+
+class TiledJsonPicture : public ::testing::TestWithParam<PictureNameCase> {};
+
+// The picture is named after the map, whatever its name holds, and Tiled finds it.
+TEST_P(TiledJsonPicture, IsNamedAfterTheMapAndFound) {
+    const PictureNameCase& c = GetParam();
+    const QTemporaryDir folder;
+    const QTemporaryDir pictures;
+    ASSERT_TRUE(folder.isValid() && pictures.isValid());
+    const QString map = folder.filePath(c.output);
+    const ToolRun run = runTool(QStringList(kColouredMaze) << c.options << "-o" << map);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList expectedFiles = {c.picture, c.output};
+    expectedFiles.sort();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), expectedFiles);
+    const QJsonObject tileset =
+        QJsonDocument::fromJson(fileBytes(map)).object()["tilesets"].toArray()[0].toObject();
+    EXPECT_EQ(tileset["image"].toString(), c.reference);
+
+    const QString png = pictures.filePath("maze.png");
+    ASSERT_EQ(runTool(QStringList(kColouredMaze) << "-o" << png).exitCode, 0);
+    // Tiled knows a JSON map by its name's ending; a copy beside the picture has one.
+    QString drawn = map;
+    if (!c.output.endsWith(".tmj", Qt::CaseInsensitive)) {
+        drawn = folder.filePath("copy.tmj");
+        ASSERT_TRUE(QFile::copy(map, drawn));
+    }
+    EXPECT_EQ(tiledDrawingFault(drawn, png), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TiledJsonPicture,
+    ::testing::Values(
+        PictureNameCase{"Plain", "level.tmj", {}, "level.tiles.png", "level.tiles.png"},
+        PictureNameCase{"CapitalEnding", "LEVEL.TMJ", {}, "LEVEL.tiles.png", "LEVEL.tiles.png"},
+        PictureNameCase{"NoEnding", "level", {"-f", "tmj"}, "level.tiles.png", "level.tiles.png"},
+        PictureNameCase{"OtherEnding",
+                        "level.map",
+                        {"-f", "tmj"},
+                        "level.map.tiles.png",
+                        "level.map.tiles.png"},
+        PictureNameCase{"BlanksQuotesAndPercents",
+                        "my level #1 (50%) 'é' \"x\" & \\.tmj",
+                        {},
+                        "my level #1 (50%) 'é' \"x\" & \\.tiles.png",
+                        "my level #1 (50%) 'é' \"x\" & \\.tiles.png"},
+        PictureNameCase{"Colon", "c:level.tmj", {}, "c:level.tiles.png", "./c:level.tiles.png"},
+        PictureNameCase{
+            "LineBreak", "two\nlines.tmj", {}, "two\nlines.tiles.png", "two\nlines.tiles.png"}),
+    [](const ::testing::TestParamInfo<PictureNameCase>& param) { return param.param.name; });
+
+// With no folder to put it in, the map keeps the same picture inside itself, as a data:
+// URI; it is otherwise the same map.
+TEST(TiledJsonPicture, StaysInsideTheMapOnStandardOutput) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString map = folder.filePath("maze.tmj");
+    ASSERT_EQ(runTool(QStringList(kColouredMaze) << "-o" << map).exitCode, 0);
+    const ToolRun piped = runTool(QStringList(kColouredMaze) << "-f"
+                                                             << "tmj");
+    ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+    const QByteArray inside =
+        "data:image/png;base64," + fileBytes(folder.filePath("maze.tiles.png")).toBase64();
+    EXPECT_EQ(piped.out, fileBytes(map).replace("\"maze.tiles.png\"", "\"" + inside + "\""));
+}
+
+// The statistics would replace the picture, or the picture the statistics.
+TEST(TiledJsonPicture, IsNoPlaceForTheStatistics) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString statistics = folder.filePath("level.tiles.png");
+    const ToolRun run =
+        runTool({"-s", "1", "-o", folder.filePath("level.tmj"), "--stats", statistics});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.toStdString(), "mazegen-cli: --stats: '" + statistics.toStdString() +
+                                         "' is the file written beside the output; give the "
+                                         "statistics a file of their own\n"
+                                         "Try 'mazegen-cli --help' for more information.\n");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+}
+
+// Run in the child: files of at most 4096 bytes; a longer write fails with EFBIG rather
+// than ending the process, as SIGXFSZ is ignored.
+void filesOfAtMost4096Bytes() {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        ::_exit(125);
+}
+
+struct BothOrNeitherCase {
+    std::string name;
+    // The output's name in a folder that holds an old map "maze.tmj" and, unless
+    // `picture` says what stands there instead, an old picture "maze.tiles.png".
+    std::string output;
+    enum class Picture { Old, Folder, LinkToAFullDevice } picture = Picture::Old;
+    std::function<void()> inChild;
+    int exitCode;
+    // The message after "mazegen-cli: ", '<folder>' standing for the folder's path.
+    std::string expectedErr;
+};
+
+void PrintTo(const BothOrNeitherCase& bothOrNeither, std::ostream* os) {
+    *os << bothOrNeither.name;
+}
+
+class TiledJsonPictureFailing : public ::testing::TestWithParam<BothOrNeitherCase> {};
+
+// The map and its picture are put in place both or neither: whichever cannot be written,
+// found at once or only when written, keeps both old files.
+TEST_P(TiledJsonPictureFailing, KeepsTheOldMapAndPicture) {
+    const BothOrNeitherCase& c = GetParam();
+    const QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const std::string folder = temporary.path().toStdString();
+    writeOldFile(temporary.filePath("maze.tmj"), "an older map");
+    const std::string picture = folder + "/maze.tiles.png";
+    switch (c.picture) {
+        case BothOrNeitherCase::Picture::Old:
+            writeOldFile(QString::fromStdString(picture), "an older picture");
+            break;
+        case BothOrNeitherCase::Picture::Folder:
+            ASSERT_EQ(::mkdir(picture.c_str(), 0755), 0);
+            break;
+        case BothOrNeitherCase::Picture::LinkToAFullDevice:
+            ASSERT_EQ(::symlink("/dev/full", picture.c_str()), 0);
+            break;
+    }
+    const auto before = folderEntries(folder);
+
+    const RawRun run =
+        runRaw({"--size", "64x64", "-s", "2", "-o", folder + "/" + c.output}, c.inChild);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    std::string expected = "mazegen-cli: " + c.expectedErr + "\n";
+    expected.replace(expected.find("<folder>"), 8, folder);
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(folderEntries(folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, TiledJsonPictureFailing,
+    ::testing::Values(
+        BothOrNeitherCase{"PictureIsAFolder",
+                          "maze.tmj",
+                          BothOrNeitherCase::Picture::Folder,
+                          {},
+                          1,
+                          "cannot write '<folder>/maze.tiles.png': Is a directory"},
+        // Found only as it is written, once the map is ready.
+        BothOrNeitherCase{"PictureOnAFullDevice",
+                          "maze.tmj",
+                          BothOrNeitherCase::Picture::LinkToAFullDevice,
+                          {},
+                          1,
+                          "cannot write '<folder>/maze.tiles.png': No space left on device"},
+        // The map of 64 x 64 cells is over 4096 bytes, its picture far less.
+        BothOrNeitherCase{"MapOnAFullDisk", "maze.tmj", BothOrNeitherCase::Picture::Old,
+                          filesOfAtMost4096Bytes, 1,
+                          "cannot write '<folder>/maze.tmj': File too large"},
+        BothOrNeitherCase{"NameNotInUtf8",
+                          "maze\xff.tmj",
+                          BothOrNeitherCase::Picture::Old,
+                          {},
+                          2,
+                          "cannot write $'<folder>/maze\\xff.tiles.png': the output refers to it "
+                          "by name in text, which holds UTF-8 only; give the output a name in "
+                          "UTF-8"}),
+    [](const ::testing::TestParamInfo<BothOrNeitherCase>& param) { return param.param.name; });
 
 // The reader takes what is left of a map cut short, at every length, without harm: it
 // finds the settings whole or not at all.

@@ -1,11 +1,13 @@
 // The memory a run says it needs when memory runs out is close to what runs take: at
 // least 90 % and at most 150 % of the peak measured by GNU time, for mazes large enough
-// that the maze and not the program is what takes the memory.
+// that the maze and not the program is what takes the memory; and what a mask file
+// takes follows the file.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "cli/maze_document.h"
 #include "cli/options.h"
@@ -63,6 +65,26 @@ TEST(MemoryEstimate, IsNinetyToOneHundredFiftyPercentOfThePeak) {
     }
     QFile::remove(stats);
     QFile::remove(pdf);
+}
+
+// A text mask takes memory as its file does: a mask of a few bytes does not take the
+// 16 MiB that the largest text mask may fill.
+TEST(MaskMemory, FollowsTheFileNotTheLargestMask) {
+#ifdef MAZEGEN_SANITIZED
+    GTEST_SKIP() << "the sanitizers take memory of their own";
+#endif
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString mask = folder.filePath("mask.txt");
+    QFile file(mask);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#####\n#####\n#####\n");
+    file.close();
+    const QStringList common = {"--size", "41x41", "--seed", "1", "-o", "/dev/null"};
+    const std::uint64_t shaped = measuredPeakBytes(QStringList(common) << "--shape"
+                                                                       << "circle");
+    const std::uint64_t masked = measuredPeakBytes(QStringList(common) << "--mask" << mask);
+    EXPECT_LT(masked, shaped + (std::uint64_t{4} << 20)) << masked << " against " << shaped;
 }
 
 }  // namespace

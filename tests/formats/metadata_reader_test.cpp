@@ -211,8 +211,37 @@ INSTANTIATE_TEST_SUITE_P(
                     "<svg><metadata><mazegen:settings seed=\"3\" mode='a>b' /></metadata></svg>",
                     Outcome::Found,
                     "",
-                    {{"seed", "3"}, {"mode", "a>b"}}}),
+                    {{"seed", "3"}, {"mode", "a>b"}}},
+        // A graph's settings object, not the objects inside its nodes.
+        CraftedFile{"GraphSettings",
+                    R"({"columns": 3, "nodes": [{"settings": {"seed": "1"}}],
+                        "settings": {"seed": "3", "mode": "l\u0061%73t", "count": 7}, "x": {}})",
+                    Outcome::Found,
+                    "",
+                    {{"seed", "3"}, {"mode", "last"}, {"count", "7"}}},
+        CraftedFile{"GraphSettingsNotAnObject",
+                    R"({"columns": 3, "settings": ["seed", "3"]})",
+                    Outcome::None,
+                    "",
+                    {}},
+        CraftedFile{"GraphSettingsCutShort",
+                    R"({"columns": 3, "settings": {"seed": "3", "mode": )",
+                    Outcome::None,
+                    "",
+                    {}}),
     [](const ::testing::TestParamInfo<CraftedFile>& param) { return param.param.name; });
+
+// A JSON file is a Tiled map by its map properties, a graph by its settings object.
+TEST_F(ReaderTest, TellsAGraphFromATiledMap) {
+    const FileMetadata graph = readFileMetadata(write(R"({"settings": {"seed": "3"}})"));
+    EXPECT_EQ(graph.outcome, Outcome::Found);
+    EXPECT_EQ(graph.kind, Format::Graph);
+    const FileMetadata map =
+        readFileMetadata(write(R"({"properties": [{"name": "seed", "value": "3"}]})"));
+    EXPECT_EQ(map.outcome, Outcome::Found);
+    EXPECT_EQ(map.kind, Format::Tmj);
+    EXPECT_EQ(map.metadata, graph.metadata);
+}
 
 const std::string kTooLarge = "it is larger than 256 MiB, the most read for settings";
 
