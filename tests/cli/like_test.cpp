@@ -76,9 +76,9 @@ TEST_P(LikeRoundTrip, MakesTheSameMazeAndTheSameFile) {
         EXPECT_EQ(text.err.toStdString(), "") << "a seed from the file is not printed";
         // A PDF has doors unless told otherwise, and keeps them.
         const QByteArray expected =
-            format == "pdf" ? joinedRows(textRows(referenceArguments(reference) << "--openings"
-                                                                                << "corners"))
-                            : joinedRows(reference.rows);
+            c.suffix == "pdf" ? joinedRows(textRows(referenceArguments(reference) << "--openings"
+                                                                                  << "corners"))
+                              : joinedRows(reference.rows);
         EXPECT_EQ(text.out.toStdString(), expected.toStdString());
 
         const ToolRun copied =
@@ -94,7 +94,7 @@ TEST_P(LikeRoundTrip, MakesTheSameMazeAndTheSameFile) {
             EXPECT_EQ(fileBytes(again), fileBytes(original));
         }
         const ToolRun fromPipe = runTool({"--like", again, "-f", "text"});
-        EXPECT_EQ(fromPipe.out.toStdString(), joinedRows(reference.rows).toStdString());
+        EXPECT_EQ(fromPipe.out.toStdString(), expected.toStdString());
         QFile::remove(again);
     }
 }
