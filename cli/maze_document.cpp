@@ -154,8 +154,9 @@ std::uint64_t MazeDocument::estimatedBytes(const ToolOptions& options,
     if (format == formats::Format::Graph)
         bytes += std::uint64_t{columns} * rows / 2;
     if (format == formats::Format::Pdf) {
-        const std::uint64_t pages = std::uint64_t{options.count} * (options.solution ? 2 : 1);
-        bytes += formats::PdfModule::estimatedBytes(pages * columns * rows);
+        // An answer page draws its walls from its maze page's stream: only the maze
+        // pages hold them.
+        bytes += formats::PdfModule::estimatedBytes(std::uint64_t{options.count} * columns * rows);
     }
     return bytes;
 }
