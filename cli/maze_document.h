@@ -50,6 +50,14 @@ class MazeDocument final : public formats::Document {
     std::string mazeCommand(std::uint32_t index) const override;
     std::string caption(std::uint32_t index, bool answer) const override;
 
+    // Grows the maze of `seed` on the document's model as make() would, and returns its
+    // difficulty; nothing when it has no room for its doors, or has none. With --loops
+    // it is the score of the tree before the loops are opened (the doors are placed on
+    // it), as a maze with loops has no one path to score. The document keeps no trace of
+    // it: for measuring candidates (cli/maze_choice.h). Throws std::bad_alloc when the
+    // maze does not fit the memory.
+    std::optional<std::uint32_t> measure(std::uint32_t seed);
+
     // One line of statistics for each maze made, when they are asked for.
     const std::string& statistics() const { return statistics_; }
     // The seeds passed over because their mazes had no room for doors, in order.
@@ -58,11 +66,12 @@ class MazeDocument final : public formats::Document {
     static constexpr std::uint32_t kMostSeedsTried = 1000;
 
     // About the most memory a run of `options` takes: the program itself (about 6 MiB, with
-    // libmazegen and the C++ runtime as shared libraries),
-    // the maze as it grows (maze::LargeMaze::estimatedBytes), the analysis the options
-    // ask for (maze::analysisBytes), for a graph its four bits a cell, and for a PDF the
-    // document the library keeps. For the message when memory runs out; measured peaks
-    // are 90 % to 120 % of it from 2048 x 2048 cells up.
+    // libmazegen and the C++ runtime as shared libraries), the maze as it grows
+    // (maze::LargeMaze::estimatedBytes) with the analysis the options ask for
+    // (maze::analysisBytes), once for each candidate a choice grows at once on its
+    // threads (jobsOf), for a graph its four bits a cell, and for a PDF the document the
+    // library keeps. For the message when memory runs out; measured peaks are 90 % to
+    // 120 % of it from 2048 x 2048 cells up.
     static std::uint64_t estimatedBytes(const ToolOptions& options,
                                         const maze::GrowSettings& settings, formats::Format format);
     // What the tool says when that memory cannot be had: "not enough memory for a
@@ -86,8 +95,10 @@ class MazeDocument final : public formats::Document {
         const maze::CellMarks& solution_;
     };
 
-    // The rows of the maze of `seed`, or nullptr when it has no room for its doors.
-    const formats::RowSource* grow(std::uint32_t seed);
+    // Grows the maze of `seed` into maze_ and analyses it into analysis_ as the options
+    // ask, or with `scoreTree` the tree as grown, its loops not opened; false when it has
+    // no room for its doors.
+    bool grow(std::uint32_t seed, bool scoreTree = false);
     std::string sizeText() const;
 
     const ToolOptions& options_;
@@ -101,6 +112,7 @@ class MazeDocument final : public formats::Document {
     maze::MazeAnalysis analysis_;
     maze::MazeRoot root_;
     std::optional<Rows> rows_;
+    maze::Direction endDirection_ = maze::Direction::None;
     std::vector<maze::Direction> endDirections_;
     // The seed of each maze made, and those skipped.
     std::vector<std::uint32_t> seeds_;

@@ -1,5 +1,6 @@
 #include "cli/option_table.h"
 
+#include "cli/maze_choice.h"
 #include "formats/colour.h"
 #include "formats/metadata_text.h"
 #include "formats/pdf_writer.h"
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::uint32_t kMaxCellSize = 64;
 constexpr std::uint32_t kMaxCount = 1000;
+constexpr std::uint32_t kMaxJobs = 256;
 
 using Refusal = std::optional<std::string>;
 
@@ -350,6 +352,32 @@ Refusal applyCandidates(std::string_view text, ToolOptions& options) {
     return std::nullopt;
 }
 
+Refusal applyDifficulty(std::string_view text, ToolOptions& options) {
+    const std::string level = maze::asciiLowered(text);
+    for (const DifficultyLevel& named : kDifficultyLevels) {
+        if (level == named.name) {
+            options.difficulty = ToolOptions::DifficultyBand{named.low, named.high, level};
+            return std::nullopt;
+        }
+    }
+    const auto value = plainNumber(text, 100);
+    if (!value)
+        return "easy, medium, hard or a score from 0 to 100";
+    const auto score = static_cast<std::uint32_t>(*value);
+    options.difficulty =
+        ToolOptions::DifficultyBand{score > kScoreTolerance ? score - kScoreTolerance : 0,
+                                    std::min<std::uint32_t>(100, score + kScoreTolerance), level};
+    return std::nullopt;
+}
+
+Refusal applyJobs(std::string_view text, ToolOptions& options) {
+    const auto value = plainNumber(text, kMaxJobs);
+    if (!value || *value < 1)
+        return wholeNumberFrom(1, kMaxJobs);
+    options.jobs = static_cast<std::uint32_t>(*value);
+    return std::nullopt;
+}
+
 Refusal applyGraphCells(std::string_view text, ToolOptions& options) {
     if (text != "yes" && text != "no")
         return "yes or no";
@@ -367,6 +395,23 @@ Refusal applyStatistics(std::string_view text, ToolOptions& options) {
 Refusal applyLike(std::string_view text, ToolOptions& options) {
     options.like = std::string(text);
     return std::nullopt;
+}
+
+// "easy (0 to 49), medium (50 to 62) or hard (63 to 100)".
+std::string difficultyLevelsHelp() {
+    std::string help;
+    for (std::size_t i = 0; i < kDifficultyLevels.size(); ++i) {
+        const DifficultyLevel& named = kDifficultyLevels[i];
+        if (i > 0)
+            help += i + 1 == kDifficultyLevels.size() ? " or " : ", ";
+        help.append(named.name)
+            .append(" (")
+            .append(std::to_string(named.low))
+            .append(" to ")
+            .append(std::to_string(named.high))
+            .append(")");
+    }
+    return help;
 }
 
 std::vector<std::string> directionWords() {
@@ -600,6 +645,25 @@ std::vector<OptionRow> makeTable() {
         .apply = applyCandidates<true>;
     row("easiest-of", {}, 0, "N", "As --hardest-of, keeping the lowest difficulty.").apply =
         applyCandidates<false>;
+    OptionRow& difficulty =
+        row("difficulty", {}, 0, "LEVEL",
+            "Keeps the first maze whose difficulty is " + difficultyLevelsHelp() + ", or within " +
+                std::to_string(kScoreTolerance) +
+                " of a score N from 0 to 100. Tries the seed and the seeds after it, then the "
+                "same seeds with settings not given changed, up to " +
+                std::to_string(kMostDifficultyCandidates) +
+                " mazes; prints the seed and any setting changed. Without --openings the doors are "
+                "at the corners.");
+    difficulty.apply = applyDifficulty;
+    difficulty.offers = Offers::Words;
+    for (const DifficultyLevel& named : kDifficultyLevels)
+        difficulty.words.emplace_back(named.name);
+    row("jobs", {}, 'j', "N",
+        "Threads that grow and measure the mazes --hardest-of, --easiest-of and --difficulty "
+        "choose among, 1 to " +
+            std::to_string(kMaxJobs) +
+            "; the maze kept is the same for any number. Default: one a core.")
+        .apply = applyJobs;
     row("graph-cells", {}, 0, "",
         "In a graph (-f graph), lists the cells of each edge's corridor besides its length.")
         .apply = applyGraphCells;

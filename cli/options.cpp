@@ -13,6 +13,7 @@
 #include "formats/metadata_text.h"
 #include "formats/pdf_writer.h"
 #include "maze/large_maze.h"
+#include "maze/on_threads.h"
 #include "maze/settings.h"
 #include "mazegen_version.h"
 
@@ -399,6 +400,15 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
     }
     if (!options.typedAs("hardest-of").empty() && !options.typedAs("easiest-of").empty())
         return "--hardest-of and --easiest-of ask for opposite mazes: give one of them";
+    if (options.difficulty && options.candidates > 0) {
+        return "--difficulty: keeps the first maze of a difficulty, and " +
+               std::string(options.typedAs(options.hardest ? "hardest-of" : "easiest-of")) +
+               " the " + (options.hardest ? "hardest" : "easiest") +
+               " of several: give one of them";
+    }
+    if (options.difficulty && options.count > 1)
+        return "--difficulty: keeps one maze, and --count asks for " +
+               std::to_string(options.count);
     if (options.candidates > 0 && options.count > 1) {
         return std::string(options.typedAs(options.hardest ? "hardest-of" : "easiest-of")) +
                ": keeps one maze, and --count asks for " + std::to_string(options.count);
@@ -508,7 +518,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     // A shape has no corners: its solution joins the two doors farthest apart. A
     // difficulty is measured between doors.
     const bool shaped = !options.mask.empty() || options.shape || options.start;
-    if ((options.solution || options.candidates > 0) && options.openings == maze::Openings::None)
+    if ((options.solution || options.candidates > 0 || options.difficulty) &&
+        options.openings == maze::Openings::None)
         options.openings = shaped ? maze::Openings::Longest : maze::Openings::Corners;
     turnPageToTheMaze(options);
     return result;
@@ -533,6 +544,10 @@ formats::Format outputFormat(const ToolOptions& options) {
     if (const formats::FormatRow* row = formats::formatOfName(options.output))
         return row->format;
     return options.likeFormat.value_or(formats::Format::Text);
+}
+
+std::uint32_t jobsOf(const ToolOptions& options) {
+    return options.jobs > 0 ? options.jobs : maze::defaultThreads();
 }
 
 std::string commandFor(const ToolOptions& options, std::uint32_t seed) {

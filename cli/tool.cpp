@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/maze_choice.h"
 #include "cli/maze_document.h"
 #include "cli/option_table.h"
 #include "cli/options.h"
@@ -76,12 +77,12 @@ class Run {
     int writeFailure(const OutputSink* failed, const std::string& path, const std::string& reason);
     int notEnoughMemory();
     int noRoomForDoors();
+    int noMazeInBand(const BandChoice& choice);
     std::string sizeText() const {
         return std::to_string(settings_.lastColumn + 1) + " x " +
                std::to_string(settings_.lastRow + 1);
     }
     void reportSkippedSeeds(const std::vector<std::uint32_t>& seeds);
-    std::uint32_t chooseSeed(std::uint32_t first);
     std::optional<int> readMask();
     std::optional<int> placeShape();
     std::optional<int> finish(const std::optional<std::string>& failure,
@@ -270,6 +271,15 @@ int Run::notEnoughMemory() {
     return kExitWriteFailed;
 }
 
+int Run::noMazeInBand(const BandChoice& choice) {
+    const ToolOptions::DifficultyBand& band = *options_.difficulty;
+    err_ << kProgram << options_.shownName("difficulty") << " " << band.level << ": none of the "
+         << choice.tried << " mazes tried scores " << band.low << " to " << band.high
+         << "; the closest scored " << *choice.score << " (--seed " << choice.seed
+         << changesText(choice.changes) << "): a larger maze scores higher, a smaller one lower\n";
+    return kExitBadInput;
+}
+
 int Run::noRoomForDoors() {
     err_ << kProgram << noRoomForDoorsMessage(options_) << '\n';
     return kExitBadInput;
@@ -300,38 +310,29 @@ std::optional<int> Run::finish(const std::optional<std::string>& failure,
     return std::nullopt;
 }
 
-// --hardest-of and --easiest-of: the seeds first, first + 1, ... each grown and measured
-// on its own model; the seed of the highest (lowest) difficulty, the first of equal ones.
-// A maze with no room for doors is passed over. Throws NoRoomForDoors when no maze has
-// room, std::bad_alloc when one does not fit the memory.
-std::uint32_t Run::chooseSeed(std::uint32_t first) {
-    std::optional<std::uint32_t> kept;
-    std::uint32_t keptScore = 0;
-    for (std::uint32_t i = 0; i < options_.candidates; ++i) {
-        const std::uint32_t seed = first + i;
-        maze::LargeMaze maze;
-        maze::RunState start;
-        start.direction = options_.direction;
-        maze.generate(settings_, seed, start, [](std::uint64_t) {});
-        const maze::MazeAnalysis analysis = maze::analyseMaze(maze, options_.openings, false, true);
-        if (analysis.noRoomForDoors)
-            continue;
-        const std::uint32_t score = analysis.statistics->path->difficulty;
-        if (!kept || (options_.hardest ? score > keptScore : score < keptScore)) {
-            kept = seed;
-            keptScore = score;
-        }
-    }
-    if (!kept)
-        throw NoRoomForDoors();
-    return *kept;
-}
-
 int Run::growAndWrite() {
     std::uint32_t seed = options_.seed.value_or(maze::ReferenceRandom::clockSeed());
+    const ChoiceSetup choiceSetup{format_.format, mask_ ? &*mask_ : nullptr, starts_,
+                                  jobsOf(options_)};
+    std::string changed;
+    if (options_.difficulty) {
+        BandChoice choice;
+        try {
+            choice = chooseInBand(options_, settings_, *options_.difficulty, seed, choiceSetup);
+        } catch (const std::bad_alloc&) {
+            return notEnoughMemory();
+        }
+        if (!choice.score)
+            return noRoomForDoors();
+        if (!choice.found)
+            return noMazeInBand(choice);
+        applyChanges(choice.changes, options_, settings_);
+        seed = choice.seed;
+        changed = changesText(choice.changes);
+    }
     if (options_.candidates > 0) {
         try {
-            seed = chooseSeed(seed);
+            seed = chooseExtreme(options_, settings_, seed, choiceSetup);
         } catch (const std::bad_alloc&) {
             return notEnoughMemory();
         } catch (const NoRoomForDoors&) {
@@ -340,8 +341,11 @@ int Run::growAndWrite() {
     }
     // The seed the run did not take from the command line is told, so that --seed makes
     // the maze again.
-    if (!options_.seed || options_.candidates > 0)
+    if (!options_.seed || options_.candidates > 0 || options_.difficulty)
         err_ << "seed: " << seed << '\n';
+    // Settings a search changed are told too: with them, --seed makes the maze again.
+    if (!changed.empty())
+        err_ << "settings:" << changed << '\n';
     // Progress goes to a terminal, never where the maze itself is shown.
     const bool showProgress =
         streams_.errIsTerminal && !(options_.output.empty() && streams_.errSharesOutTerminal);

@@ -1,0 +1,154 @@
+#include "cli/maze_choice.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "cli/maze_document.h"
+#include "cli/option_table.h"
+#include "cli/progress.h"
+#include "maze/large_maze.h"
+#include "maze/on_threads.h"
+
+namespace cli {
+
+std::vector<std::optional<std::uint32_t>> measureCandidates(
+    const std::vector<Candidate>& candidates, const ChoiceSetup& setup) {
+    std::vector<std::optional<std::uint32_t>> scores(candidates.size());
+    // Candidates show no progress: the quiet line never writes to its stream.
+    struct Quiet {
+        MessageStream stream;
+        ProgressLine progress{stream, false};
+    };
+    maze::onThreads(
+        static_cast<std::uint32_t>(candidates.size()), setup.jobs,
+        [] { return std::make_unique<Quiet>(); },
+        [&](std::uint32_t index, std::unique_ptr<Quiet>& quiet) {
+            const Candidate& candidate = candidates[index];
+            // A document of its own for each candidate, dropped before the next: one maze
+            // a thread at a time.
+            MazeDocument document(*candidate.options, *candidate.settings, setup.format,
+                                  candidate.seed, quiet->progress, setup.mask, setup.starts);
+            scores[index] = document.measure(candidate.seed);
+        });
+    return scores;
+}
+
+std::uint32_t chooseExtreme(const ToolOptions& options, const maze::GrowSettings& settings,
+                            std::uint32_t first, const ChoiceSetup& setup) {
+    std::vector<Candidate> candidates;
+    for (std::uint32_t i = 0; i < options.candidates; ++i)
+        candidates.push_back({&options, &settings, first + i});
+    const auto scores = measureCandidates(candidates, setup);
+    std::optional<std::uint32_t> kept;
+    std::uint32_t keptScore = 0;
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        if (!scores[i])
+            continue;
+        if (!kept || (options.hardest ? *scores[i] > keptScore : *scores[i] < keptScore)) {
+            kept = candidates[i].seed;
+            keptScore = *scores[i];
+        }
+    }
+    if (!kept)
+        throw NoRoomForDoors();
+    return *kept;
+}
+
+namespace {
+
+// How far `score` lies outside `band`; 0 inside.
+std::uint32_t distance(std::uint32_t score, const ToolOptions::DifficultyBand& band) {
+    if (score < band.low)
+        return band.low - score;
+    return score > band.high ? score - band.high : 0;
+}
+
+// A setting the user gave, on the command line or through the --like file, is never
+// changed.
+bool given(const ToolOptions& options, std::string_view option) {
+    return !options.like.empty() || !options.typedAs(option).empty();
+}
+
+// The run's settings, then every variation none of whose settings was given.
+std::vector<std::vector<SettingChange>> variationsFor(const ToolOptions& options) {
+    std::vector<std::vector<SettingChange>> variations(1);
+    for (const auto& variation : kVariations) {
+        std::vector<SettingChange> changes;
+        bool free = true;
+        for (const SettingChange& change : variation) {
+            if (change.option.empty())
+                continue;
+            free = free && !given(options, change.option);
+            changes.push_back(change);
+        }
+        if (free)
+            variations.push_back(std::move(changes));
+    }
+    return variations;
+}
+
+}  // namespace
+
+void applyChanges(const std::vector<SettingChange>& changes, ToolOptions& options,
+                  maze::GrowSettings& settings) {
+    for (const SettingChange& change : changes)
+        optionNamed(change.option)->apply(change.text, options);
+    settings.randomCurrentMode = options.randomMode;
+    maze::convertSettings(settings, options.texts, maze::LargeMaze::kSizeRule);
+}
+
+std::string changesText(const std::vector<SettingChange>& changes) {
+    std::string text;
+    for (const SettingChange& change : changes)
+        text.append(" --").append(change.option).append(" ").append(change.text);
+    return text;
+}
+
+BandChoice chooseInBand(const ToolOptions& options, const maze::GrowSettings& settings,
+                        const ToolOptions::DifficultyBand& band, std::uint32_t first,
+                        const ChoiceSetup& setup) {
+    const auto variations = variationsFor(options);
+    // Each variation's options and settings, made once; the candidates point to them.
+    std::vector<ToolOptions> variedOptions(variations.size(), options);
+    std::vector<maze::GrowSettings> variedSettings(variations.size(), settings);
+    for (std::size_t v = 1; v < variations.size(); ++v)
+        applyChanges(variations[v], variedOptions[v], variedSettings[v]);
+    std::vector<Candidate> order;
+    std::vector<std::size_t> variationOf;
+    for (std::size_t v = 0; v < variations.size(); ++v) {
+        for (std::uint32_t i = 0; i < kSeedsPerVariation; ++i) {
+            order.push_back({&variedOptions[v], &variedSettings[v], first + i});
+            variationOf.push_back(v);
+        }
+    }
+    BandChoice choice;
+    std::optional<std::uint32_t> closest;
+    // Rounds of one candidate a thread, two deep so that a slow maze holds up little; the
+    // first fit in order is kept, and every candidate before it has been measured.
+    const std::size_t round = std::max<std::size_t>(1, std::size_t{setup.jobs} * 2);
+    for (std::size_t start = 0; start < order.size(); start += round) {
+        const std::size_t end = std::min(order.size(), start + round);
+        const std::vector<Candidate> batch(order.begin() + static_cast<std::ptrdiff_t>(start),
+                                           order.begin() + static_cast<std::ptrdiff_t>(end));
+        const auto scores = measureCandidates(batch, setup);
+        for (std::size_t i = 0; i < scores.size(); ++i) {
+            ++choice.tried;
+            if (!scores[i])
+                continue;
+            const std::uint32_t away = distance(*scores[i], band);
+            if (closest && away >= *closest)
+                continue;
+            closest = away;
+            choice.seed = batch[i].seed;
+            choice.changes = variations[variationOf[start + i]];
+            choice.score = scores[i];
+            if (away == 0) {
+                choice.found = true;
+                return choice;
+            }
+        }
+    }
+    return choice;
+}
+
+}  // namespace cli

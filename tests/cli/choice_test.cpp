@@ -1,0 +1,230 @@
+// mazegen-cli's choice of a maze by its difficulty: the maze kept is the one the rules
+// name whatever the number of threads, and its reported seed makes it again.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "tool_process.h"
+
+namespace cli::testing {
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+// The seed a run reports on its first line of standard error, or -1.
+qint64 reportedSeed(const QByteArray& err) {
+    if (!err.startsWith("seed: "))
+        return -1;
+    return err.mid(6, err.indexOf('\n') - 6).toLongLong();
+}
+
+// The difficulty --stats gives the maze of `arguments`, or -1 when it has no doors.
+qint64 scoreOf(const QStringList& arguments, const QString& scratch) {
+    const ToolRun run = runTool(QStringList(arguments) << "--stats"
+                                                       << "-"
+                                                       << "-o" << scratch);
+    if (run.exitCode != 0)
+        return -1;
+    return QJsonDocument::fromJson(run.out).object().value("difficulty").toInteger(-1);
+}
+
+// --hardest-of and --easiest-of on one thread and on three keep the same maze, the
+// first of the best scores among the seeds as each is measured alone, on its shape, and
+// with --loops as the tree before its loops; --seed with the reported seed makes the
+// same file.
+TEST(ToolJobs, KeepTheSameMazeOnAnyNumberOfThreads) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        QStringList settings;
+        // Given to the choice and the remade maze, not to the mazes measured alone.
+        QStringList loops;
+        const char* choice;
+        int candidates;
+        const char* file;
+    } cases[] = {
+        {{"--size", "25x15", "--mode", "random"}, {}, "--hardest-of", 7, "maze.txt"},
+        {{"--size", "30x20", "--openings", "longest"}, {}, "--easiest-of", 6, "maze.png"},
+        {{"--size", "40x40", "--shape", "circle"}, {}, "--hardest-of", 5, "maze.svg"},
+        {{"--size", "30x30"}, {"--loops", "40"}, "--hardest-of", 6, "maze.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.settings.join(' ') + " " + c.choice).toStdString());
+        const QString scratch = folder.filePath("scratch.txt");
+        std::vector<qint64> scores;
+        const bool hardest = std::string_view(c.choice) == "--hardest-of";
+        for (int seed = 70; seed < 70 + c.candidates; ++seed) {
+            QStringList alone = QStringList(c.settings) << "--seed" << QString::number(seed);
+            if (!c.settings.contains("--openings"))
+                alone << "--openings" << (c.settings.contains("--shape") ? "longest" : "corners");
+            scores.push_back(scoreOf(alone, scratch));
+        }
+        qint64 best = -1;
+        for (std::size_t i = 0; i < scores.size(); ++i) {
+            if (scores[i] >= 0 &&
+                (best < 0 || (hardest ? scores[i] > scores[best] : scores[i] < scores[best])))
+                best = static_cast<qint64>(i);
+        }
+        ASSERT_GE(best, 0);
+
+        QByteArray first;
+        for (const char* jobs : {"1", "3"}) {
+            SCOPED_TRACE(std::string("--jobs ") + jobs);
+            const QString file = folder.filePath(QString(jobs) + c.file);
+            const ToolRun run = runTool(QStringList(c.settings) + c.loops
+                                        << "--seed"
+                                        << "70" << c.choice << QString::number(c.candidates)
+                                        << "--jobs" << jobs << "-o" << file);
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_EQ(reportedSeed(run.err), 70 + best) << run.err.toStdString();
+            const QByteArray bytes = fileBytes(file);
+            if (first.isEmpty())
+                first = bytes;
+            EXPECT_EQ(bytes, first);
+        }
+        const QString again = folder.filePath(QString("again") + c.file);
+        QStringList remake = QStringList(c.settings) + c.loops
+                             << "--seed" << QString::number(70 + best) << "-o" << again;
+        if (!c.settings.contains("--openings"))
+            remake << "--openings" << (c.settings.contains("--shape") ? "longest" : "corners");
+        const ToolRun run = runTool(remake);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(fileBytes(again), first);
+    }
+}
+
+// --difficulty keeps the first maze in the band in its search's order: the seeds with the
+// run's settings, then with the settings the user did not give changed. It says the seed
+// and the changes, which --seed and those options, or --like on its file, make again,
+// and the file and statistics keep them; one thread or three find the same.
+TEST(ToolDifficulty, KeepsTheFirstMazeInTheBandAndSaysHowToMakeItAgain) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString scratch = folder.filePath("scratch.txt");
+    const struct {
+        QStringList settings;
+        const char* level;
+        qint64 low;
+        qint64 high;
+        // What the search changed, as the run tells it after "settings:"; empty for none.
+        QStringList changes;
+    } cases[] = {
+        {{"--size", "32x24"}, "easy", 0, 49, {}},
+        {{"--size", "128x64"}, "hard", 63, 100, {}},
+        {{"--size", "128x64"}, "70", 68, 72, {"--same-direction", "90"}},
+        // A setting given is never changed: the search goes on to random mode.
+        {{"--size", "128x64", "--same-direction", "30"}, "70", 68, 72, {"--mode", "random"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.settings.join(' ') + " --difficulty " + c.level).toStdString());
+        QByteArray first;
+        qint64 seed = -1;
+        for (const char* jobs : {"1", "3"}) {
+            SCOPED_TRACE(std::string("--jobs ") + jobs);
+            const QString file = folder.filePath(QString(jobs) + ".png");
+            const QString stats = folder.filePath(QString(jobs) + ".json");
+            const ToolRun run =
+                runTool(QStringList(c.settings) << "--seed"
+                                                << "1"
+                                                << "--difficulty" << c.level << "--jobs" << jobs
+                                                << "--stats" << stats << "-o" << file);
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            seed = reportedSeed(run.err);
+            const QByteArray told = c.changes.isEmpty()
+                                        ? QByteArray()
+                                        : "settings: " + c.changes.join(' ').toUtf8() + "\n";
+            EXPECT_EQ(run.err, "seed: " + QByteArray::number(seed) + "\n" + told);
+            const QJsonObject object = QJsonDocument::fromJson(fileBytes(stats)).object();
+            EXPECT_EQ(object.value("seed").toInteger(), seed);
+            const qint64 score = object.value("difficulty").toInteger(-1);
+            EXPECT_GE(score, c.low);
+            EXPECT_LE(score, c.high);
+            for (qsizetype i = 0; i + 1 < c.changes.size(); i += 2) {
+                EXPECT_EQ(object.value(c.changes[i].mid(2).replace('-', '_')).toString(),
+                          c.changes[i + 1]);
+            }
+            const QByteArray bytes = fileBytes(file);
+            if (first.isEmpty())
+                first = bytes;
+            EXPECT_EQ(bytes, first);
+        }
+        // No earlier seed of the run's own settings fits; with changes, none of the 32.
+        const qint64 ownSeeds = c.changes.isEmpty() ? seed - 1 : 32;
+        for (qint64 earlier = 1; earlier <= ownSeeds; ++earlier) {
+            const qint64 score = scoreOf(QStringList(c.settings)
+                                             << "--seed" << QString::number(earlier) << "--openings"
+                                             << "corners",
+                                         scratch);
+            EXPECT_TRUE(score < c.low || score > c.high) << "seed " << earlier << ": " << score;
+        }
+        const QString again = folder.filePath("again.png");
+        ASSERT_EQ(runTool(QStringList(c.settings) + c.changes << "--seed" << QString::number(seed)
+                                                              << "--openings"
+                                                              << "corners"
+                                                              << "-o" << again)
+                      .exitCode,
+                  0);
+        EXPECT_EQ(fileBytes(again), first);
+        const QString like = folder.filePath("like.png");
+        ASSERT_EQ(runTool({"--like", folder.filePath("1.png"), "-o", like}).exitCode, 0);
+        EXPECT_EQ(fileBytes(like), first);
+    }
+}
+
+TEST(ToolDifficulty, RefusesWhatItCannotDoAndSaysTheClosestScore) {
+    const QString tryHelp = "Try 'mazegen-cli --help' for more information.\n";
+    const struct {
+        QStringList arguments;
+        std::string message;
+    } refused[] = {
+        {{"--size", "16x16", "--seed", "1", "--difficulty", "hard"},
+         "mazegen-cli: --difficulty hard: none of the 192 mazes tried scores 63 to 100; the "
+         "closest scored 43 (--seed 1 --same-direction 90): a larger maze scores higher, a "
+         "smaller one lower\n"},
+        {{"--size", "16x16", "--seed", "1", "--mode", "last", "--same-direction", "30",
+          "--difficulty", "60"},
+         "mazegen-cli: --difficulty 60: none of the 32 mazes tried scores 58 to 62; the "
+         "closest scored 42 (--seed 21): a larger maze scores higher, a smaller one lower\n"},
+        {{"--difficulty", "hard", "--hardest-of", "3"},
+         "mazegen-cli: --difficulty: keeps the first maze of a difficulty, and --hardest-of the "
+         "hardest of several: give one of them\n" +
+             tryHelp.toStdString()},
+        {{"--difficulty", "easy", "--count", "2", "-o", "x.pdf"},
+         "mazegen-cli: --difficulty: keeps one maze, and --count asks for 2\n" +
+             tryHelp.toStdString()},
+        {{"--difficulty", "extreme"},
+         "mazegen-cli: --difficulty: 'extreme' is not easy, medium, hard or a score from 0 to "
+         "100\n" +
+             tryHelp.toStdString()},
+        {{"--difficulty", "101"},
+         "mazegen-cli: --difficulty: '101' is not easy, medium, hard or a score from 0 to 100\n" +
+             tryHelp.toStdString()},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.toStdString(), c.message);
+    }
+}
+
+TEST(ToolJobs, RefusesAnotherNumberThanOneTo256) {
+    for (const char* jobs : {"0", "257", "-1", "two"}) {
+        const ToolRun run = runTool({"--jobs", jobs, "--hardest-of", "2"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.toStdString(), std::string("mazegen-cli: --jobs: '") + jobs +
+                                             "' is not a whole number from 1 to 256\n"
+                                             "Try 'mazegen-cli --help' for more information.\n");
+    }
+}
+
+}  // namespace
+}  // namespace cli::testing
