@@ -52,6 +52,7 @@ MazeDocument::MazeDocument(const ToolOptions& options, const maze::GrowSettings&
       format_(format),
       seed_(seed),
       count_(formats::formatRow(format).holdsMany ? options.count : 1),
+      skipsSeeds_(count_ > 1),
       progress_(progress) {
     style_.cellSize = options.cellSize;
     style_.transparentOutside = options.transparentOutside;
@@ -79,7 +80,7 @@ const formats::RowSource& MazeDocument::make(std::uint32_t index) {
                 statistics_ += statisticsLine(*analysis_.statistics, options_, format_, seed);
             return rows_.emplace(maze_, analysis_.solution);
         }
-        if (count_ == 1 || tries == kMostSeedsTried)
+        if (!skipsSeeds_ || tries == kMostSeedsTried)
             throw NoRoomForDoors();
         skippedSeeds_.push_back(seed);
     }
@@ -176,7 +177,7 @@ std::string MazeDocument::notEnoughMemoryText(const ToolOptions& options,
 
 formats::Metadata MazeDocument::metadata() const {
     formats::Metadata metadata = {{"Software", "mazegen-cli " MAZEGEN_VERSION}};
-    for (auto& entry : recorded({options_, Record::File, seed_, format_, endDirections_}))
+    for (auto& entry : recorded({options_, Record::File, recordedSeed(), format_, endDirections_}))
         metadata.push_back(std::move(entry));
     // Measured, not asked for: --like passes over it, as no option has its name.
     if (!difficulties_.empty()) {
@@ -198,7 +199,7 @@ std::string MazeDocument::sizeText() const {
 formats::DocumentWords MazeDocument::words() const {
     formats::DocumentWords words;
     if (count_ == 1) {
-        words.title = "Maze of " + sizeText() + " cells, seed " + std::to_string(seed_);
+        words.title = "Maze of " + sizeText() + " cells, seed " + std::to_string(recordedSeed());
     } else {
         const std::uint32_t last = seeds_.empty() ? seed_ + (count_ - 1) : seeds_.back();
         words.title = std::to_string(count_) + " mazes of " + sizeText() + " cells, seeds " +
@@ -206,7 +207,7 @@ formats::DocumentWords MazeDocument::words() const {
     }
     if (options_.solution)
         words.title += count_ == 1 ? ", with its answer" : ", with answers";
-    words.command = documentCommandFor(options_, seed_);
+    words.command = documentCommandFor(options_, recordedSeed());
     words.creator = "mazegen-cli " MAZEGEN_VERSION;
     return words;
 }

@@ -40,10 +40,10 @@ class MazeDocument final : public formats::Document {
     // Grows maze `index` on the document's one model, showing the progress, and cuts its
     // doors, marks its solution and counts its statistics as the options ask. Maze 0
     // takes the document's seed, each next maze the seed after the one before; in a
-    // document of many mazes a seed whose maze has no room for its doors is skipped for
-    // the next (see skippedSeeds). Throws std::bad_alloc when the maze does not fit the
-    // memory, NoRoomForDoors when its doors cannot be placed (in a document of many mazes:
-    // in kMostSeedsTried seeds in a row).
+    // document of many mazes (or after skipSeedsWithoutDoors) a seed whose maze has no
+    // room for its doors is skipped for the next (see skippedSeeds). Throws std::bad_alloc
+    // when the maze does not fit the memory, NoRoomForDoors when its doors cannot be
+    // placed (when skipping: in kMostSeedsTried seeds in a row).
     const formats::RowSource& make(std::uint32_t index) override;
     formats::Metadata metadata() const override;
     formats::DocumentWords words() const override;
@@ -57,6 +57,12 @@ class MazeDocument final : public formats::Document {
     // it: for measuring candidates (cli/maze_choice.h). Throws std::bad_alloc when the
     // maze does not fit the memory.
     std::optional<std::uint32_t> measure(std::uint32_t seed);
+
+    // A document of one maze passes over seeds without room for doors as a worksheet
+    // does: for one of many files (--count with {n}); its maze keeps the seed it took.
+    void skipSeedsWithoutDoors() { skipsSeeds_ = true; }
+    // The seed of each maze made, in order.
+    const std::vector<std::uint32_t>& seeds() const { return seeds_; }
 
     // One line of statistics for each maze made, when they are asked for.
     const std::string& statistics() const { return statistics_; }
@@ -100,12 +106,18 @@ class MazeDocument final : public formats::Document {
     // no room for its doors.
     bool grow(std::uint32_t seed, bool scoreTree = false);
     std::string sizeText() const;
+    // The seed a file records: the document's first, but a single maze's own where it
+    // passed over seeds.
+    std::uint32_t recordedSeed() const {
+        return count_ == 1 && !seeds_.empty() ? seeds_.front() : seed_;
+    }
 
     const ToolOptions& options_;
     const maze::GrowSettings& settings_;
     formats::Format format_;
     std::uint32_t seed_;
     std::uint32_t count_;
+    bool skipsSeeds_;
     ProgressLine& progress_;
     formats::DrawStyle style_;
     maze::LargeMaze maze_;

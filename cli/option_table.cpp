@@ -629,9 +629,13 @@ std::vector<OptionRow> makeTable() {
     page.offers = Offers::Words;
     page.words = {"a4", "letter", "a4-landscape", "letter-landscape"};
     OptionRow& count = row("count", {}, 0, "N",
-                           "Mazes in a PDF, one a page, made from the seed and the seeds after "
-                           "it, 1 to " +
-                               std::to_string(kMaxCount) + ". Default: 1.");
+                           "Mazes to make, 1 to " + std::to_string(kMaxCount) +
+                               ", from the seed and the seeds after it: in a PDF one a page, in "
+                               "another format one a file, named as --output with {n} replaced "
+                               "by the maze's number padded to the digits of N (-o m{n}.png "
+                               "--count 12: m01.png to m12.png). With --hardest-of, "
+                               "--easiest-of or --difficulty each file's maze is chosen on its "
+                               "own. Default: 1.");
     count.apply = applyCount;
     count.record = recordCount;
     count.fromFile = true;

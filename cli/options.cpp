@@ -352,6 +352,13 @@ std::optional<std::string> applyLike(ToolOptions& options) {
     return std::nullopt;
 }
 
+// "maze-{n}.png" for "maze.png": the mark before the name's ending.
+std::string numberedExample(const std::string& name) {
+    const std::string_view extension = formats::extensionOf(name);
+    const std::size_t cut = extension.empty() ? name.size() : name.size() - extension.size() - 1;
+    return name.substr(0, cut) + "-" + std::string(kNumberMark) + name.substr(cut);
+}
+
 // What the options ask for together; returns what is wrong, for a usage error.
 // A PDF keeps each setting as typed in its information and its captions, where the PDF
 // library takes strings of up to 65535 bytes: five texts of 4096 bytes, each byte
@@ -391,8 +398,19 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
                    std::to_string(options.count) +
                    " mazes, and only a PDF holds more than one; give --count 1 for one of them";
         }
-        return "--count: more than one maze needs PDF output (-f pdf or an output name ending "
-               "in .pdf)";
+        const std::string mazes = std::to_string(options.count) + " mazes";
+        if (options.output.empty()) {
+            return "--count: " + mazes + " in " + std::string(format.name) +
+                   " go to a file each, not to standard output: give -o a name with {n}, "
+                   "such as maze-{n}" +
+                   std::string(format.suffix);
+        }
+        if (options.output.find(kNumberMark) == std::string::npos) {
+            return "--count: " + mazes + " in " + std::string(format.name) +
+                   " go to a file each: give " + std::string(options.typedAs("output")) +
+                   " a name with {n}, which each maze's number replaces, such as " +
+                   formats::quoted(numberedExample(options.output));
+        }
     }
     if (format.format == formats::Format::Pdf) {
         if (auto tooLong = settingTooLongForPdf(options))
@@ -406,12 +424,15 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
                " the " + (options.hardest ? "hardest" : "easiest") +
                " of several: give one of them";
     }
-    if (options.difficulty && options.count > 1)
-        return "--difficulty: keeps one maze, and --count asks for " +
-               std::to_string(options.count);
-    if (options.candidates > 0 && options.count > 1) {
-        return std::string(options.typedAs(options.hardest ? "hardest-of" : "easiest-of")) +
-               ": keeps one maze, and --count asks for " + std::to_string(options.count);
+    // A worksheet's mazes follow one another from its first seed, so that its command
+    // makes it again; files of one maze each are chosen one by one.
+    if ((options.difficulty || options.candidates > 0) && options.count > 1 && format.holdsMany) {
+        const std::string_view choice = options.difficulty ? "difficulty"
+                                        : options.hardest  ? "hardest-of"
+                                                           : "easiest-of";
+        return options.shownName(choice) + ": chooses one maze, and a " + std::string(format.name) +
+               " of --count " + std::to_string(options.count) +
+               " takes the seeds one after another; write a file each with -o maze-{n}.png";
     }
     if (options.shape && !options.mask.empty())
         return "--shape: a maze takes its shape from --mask or from --shape, not from both";
@@ -544,6 +565,21 @@ formats::Format outputFormat(const ToolOptions& options) {
     if (const formats::FormatRow* row = formats::formatOfName(options.output))
         return row->format;
     return options.likeFormat.value_or(formats::Format::Text);
+}
+
+std::string numberedName(const std::string& name, std::uint32_t number, std::uint32_t count) {
+    std::string digits = std::to_string(number);
+    const std::size_t width = std::to_string(count).size();
+    if (digits.size() < width)
+        digits.insert(0, width - digits.size(), '0');
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t mark = name.find(kNumberMark); mark != std::string::npos;
+         mark = name.find(kNumberMark, at)) {
+        out.append(name, at, mark - at).append(digits);
+        at = mark + kNumberMark.size();
+    }
+    return out.append(name, at);
 }
 
 std::uint32_t jobsOf(const ToolOptions& options) {

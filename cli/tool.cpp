@@ -87,6 +87,15 @@ class Run {
     std::optional<int> placeShape();
     std::optional<int> finish(const std::optional<std::string>& failure,
                               const std::string& statistics);
+    std::optional<int> choose(std::uint32_t& seed, ToolOptions& options,
+                              maze::GrowSettings& settings);
+    // The files a run writes: --count for a format of one maze a file, else one.
+    std::uint32_t fileCount() const { return format_.holdsMany ? 1 : options_.count; }
+    // The name of file `index` (from 0): --output, with {n} replaced when there are many.
+    std::string outputName(std::uint32_t index) const {
+        return fileCount() > 1 ? numberedName(options_.output, index + 1, options_.count)
+                               : options_.output;
+    }
 
     // The run reads its mask into the options, and a mask's size into the texts.
     ToolOptions& options_;
@@ -236,9 +245,10 @@ std::optional<int> Run::open() {
     if (options_.output.empty()) {
         sink_ = descriptorSink(streams_.out);
     } else {
-        OpenedSink opened = fileSink(options_.output, streams_.closedAtStart);
+        const std::string path = outputName(0);
+        OpenedSink opened = fileSink(path, streams_.closedAtStart);
         if (!opened.sink)
-            return writeFailure(nullptr, options_.output, opened.failure);
+            return writeFailure(nullptr, path, opened.failure);
         sink_ = std::move(opened.sink);
     }
     if (options_.statistics == "-") {
@@ -310,67 +320,121 @@ std::optional<int> Run::finish(const std::optional<std::string>& failure,
     return std::nullopt;
 }
 
+// --difficulty, --hardest-of or --easiest-of for one maze: searches from `seed`, and
+// gives `options` and `settings` any change the search made; tells the kept seed and the
+// changes, so that --seed makes the maze again.
+std::optional<int> Run::choose(std::uint32_t& seed, ToolOptions& options,
+                               maze::GrowSettings& settings) {
+    const ChoiceSetup setup{format_.format, mask_ ? &*mask_ : nullptr, starts_, jobsOf(options)};
+    try {
+        if (options.difficulty) {
+            const BandChoice choice =
+                chooseInBand(options, settings, *options.difficulty, seed, setup);
+            if (!choice.score)
+                return noRoomForDoors();
+            if (!choice.found)
+                return noMazeInBand(choice);
+            applyChanges(choice.changes, options, settings);
+            seed = choice.seed;
+            err_ << "seed: " << seed << '\n';
+            if (!choice.changes.empty())
+                err_ << "settings:" << changesText(choice.changes) << '\n';
+        } else {
+            seed = chooseExtreme(options, settings, seed, setup);
+            err_ << "seed: " << seed << '\n';
+        }
+    } catch (const std::bad_alloc&) {
+        return notEnoughMemory();
+    } catch (const NoRoomForDoors&) {
+        return noRoomForDoors();
+    }
+    return std::nullopt;
+}
+
 int Run::growAndWrite() {
-    std::uint32_t seed = options_.seed.value_or(maze::ReferenceRandom::clockSeed());
-    const ChoiceSetup choiceSetup{format_.format, mask_ ? &*mask_ : nullptr, starts_,
-                                  jobsOf(options_)};
-    std::string changed;
-    if (options_.difficulty) {
-        BandChoice choice;
-        try {
-            choice = chooseInBand(options_, settings_, *options_.difficulty, seed, choiceSetup);
-        } catch (const std::bad_alloc&) {
-            return notEnoughMemory();
-        }
-        if (!choice.score)
-            return noRoomForDoors();
-        if (!choice.found)
-            return noMazeInBand(choice);
-        applyChanges(choice.changes, options_, settings_);
-        seed = choice.seed;
-        changed = changesText(choice.changes);
-    }
-    if (options_.candidates > 0) {
-        try {
-            seed = chooseExtreme(options_, settings_, seed, choiceSetup);
-        } catch (const std::bad_alloc&) {
-            return notEnoughMemory();
-        } catch (const NoRoomForDoors&) {
-            return noRoomForDoors();
-        }
-    }
+    const std::uint32_t first = options_.seed.value_or(maze::ReferenceRandom::clockSeed());
+    const bool choosing = options_.candidates > 0 || options_.difficulty;
     // The seed the run did not take from the command line is told, so that --seed makes
-    // the maze again.
-    if (!options_.seed || options_.candidates > 0 || options_.difficulty)
-        err_ << "seed: " << seed << '\n';
-    // Settings a search changed are told too: with them, --seed makes the maze again.
-    if (!changed.empty())
-        err_ << "settings:" << changed << '\n';
+    // the maze again; a choice tells the seed it kept instead.
+    if (!options_.seed && !choosing)
+        err_ << "seed: " << first << '\n';
     // Progress goes to a terminal, never where the maze itself is shown.
     const bool showProgress =
         streams_.errIsTerminal && !(options_.output.empty() && streams_.errSharesOutTerminal);
     ProgressLine progress(err_, showProgress);
-    MazeDocument document(options_, settings_, format_.format, seed, progress,
-                          mask_ ? &*mask_ : nullptr, starts_);
-    const std::uint64_t rows = std::uint64_t{settings_.lastRow + 1} * document.count();
-    progress.writing(0, rows);
-    std::optional<std::string> failure;
-    try {
-        failure = format_.write(document, *sink_, [&progress, rows](std::uint32_t done) {
-            progress.writing(done, rows);
-        });
-    } catch (const std::bad_alloc&) {
-        progress.done();
-        return notEnoughMemory();
-    } catch (const NoRoomForDoors&) {
-        progress.done();
-        return noRoomForDoors();
+    const std::uint32_t files = fileCount();
+    std::uint32_t next = first;
+    std::string statistics;
+    std::vector<std::uint32_t> skipped;
+    for (std::uint32_t index = 0; index < files; ++index) {
+        // Each maze is chosen on its own: a search's changes hold for its maze only.
+        ToolOptions options = options_;
+        maze::GrowSettings settings = settings_;
+        std::uint32_t seed = next;
+        if (choosing) {
+            progress.done();
+            if (const auto status = choose(seed, options, settings))
+                return *status;
+        }
+        const std::string path = outputName(index);
+        if (index > 0) {
+            OpenedSink opened = fileSink(path, streams_.closedAtStart);
+            if (!opened.sink)
+                return writeFailure(nullptr, path, opened.failure);
+            sink_ = std::move(opened.sink);
+        }
+        MazeDocument document(options, settings, format_.format, seed, progress,
+                              mask_ ? &*mask_ : nullptr, starts_);
+        // Files of one maze each follow the seeds as a worksheet's pages do.
+        if (files > 1 && !choosing)
+            document.skipSeedsWithoutDoors();
+        const std::uint64_t rows = std::uint64_t{settings.lastRow + 1} * document.count();
+        const std::uint64_t allRows = rows * files;
+        const std::uint64_t before = rows * index;
+        progress.writing(before, allRows);
+        std::optional<std::string> failure;
+        try {
+            failure =
+                format_.write(document, *sink_, [&progress, before, allRows](std::uint32_t done) {
+                    progress.writing(before + done, allRows);
+                });
+        } catch (const std::bad_alloc&) {
+            progress.done();
+            return notEnoughMemory();
+        } catch (const NoRoomForDoors&) {
+            progress.done();
+            return noRoomForDoors();
+        }
+        if (files == 1) {
+            progress.done();
+            const int status = finish(failure, document.statistics()).value_or(kExitDone);
+            if (status == kExitDone)
+                reportSkippedSeeds(document.skippedSeeds());
+            return status;
+        }
+        // Each file is put in place once it is complete; a failure leaves the files
+        // before it written.
+        if (!failure)
+            failure = sink_->finish();
+        if (failure) {
+            progress.done();
+            return writeFailure(sink_.get(), path, *failure);
+        }
+        statistics += document.statistics();
+        skipped.insert(skipped.end(), document.skippedSeeds().begin(),
+                       document.skippedSeeds().end());
+        next = document.seeds().back() + 1;
     }
     progress.done();
-    const int status = finish(failure, document.statistics()).value_or(kExitDone);
-    if (status == kExitDone)
-        reportSkippedSeeds(document.skippedSeeds());
-    return status;
+    if (statisticsSink_) {
+        std::optional<std::string> failure = statisticsSink_->write(statistics);
+        if (!failure)
+            failure = statisticsSink_->finish();
+        if (failure)
+            return writeFailure(statisticsSink_.get(), options_.statistics, *failure);
+    }
+    reportSkippedSeeds(skipped);
+    return kExitDone;
 }
 
 }  // namespace

@@ -197,7 +197,8 @@ TEST(ToolDifficulty, RefusesWhatItCannotDoAndSaysTheClosestScore) {
          "hardest of several: give one of them\n" +
              tryHelp.toStdString()},
         {{"--difficulty", "easy", "--count", "2", "-o", "x.pdf"},
-         "mazegen-cli: --difficulty: keeps one maze, and --count asks for 2\n" +
+         "mazegen-cli: --difficulty: chooses one maze, and a pdf of --count 2 takes the seeds one "
+         "after another; write a file each with -o maze-{n}.png\n" +
              tryHelp.toStdString()},
         {{"--difficulty", "extreme"},
          "mazegen-cli: --difficulty: 'extreme' is not easy, medium, hard or a score from 0 to "
@@ -213,6 +214,151 @@ TEST(ToolDifficulty, RefusesWhatItCannotDoAndSaysTheClosestScore) {
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.toStdString(), c.message);
+    }
+}
+
+// --count with {n} in the output's name writes a file a maze, each the maze of the seed a
+// worksheet's page of the same options takes (seed 14 has no room for corner doors at
+// 3 x 6, so 12, 13 and 15, as in PdfWorksheet.SkipsASeedWithoutRoomForDoors), and each
+// the same file a run of its seed alone writes; --stats gives a line a maze.
+TEST(ToolCount, WritesAFileAMazeFollowingTheWorksheetsSeeds) {
+    for (const char* ending : {"txt", "png", "svg", "csv", "tmj", "tmx", "json"}) {
+        SCOPED_TRACE(ending);
+        const QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QStringList settings = {"--size", "3x6", "--openings", "corners"};
+        const QString stats = folder.filePath("stats.txt");
+        const ToolRun run =
+            runTool(QStringList(settings) << "--seed"
+                                          << "12"
+                                          << "--count"
+                                          << "3"
+                                          << "--stats" << stats << "-o"
+                                          << folder.filePath(QString("maze-{n}.") + ending));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err.toStdString(),
+                  "mazegen-cli: seed 14 grows a maze without room for doors, so the next seed "
+                  "was taken\n");
+        const QList<QByteArray> lines = fileBytes(stats).trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 3);
+        const int seeds[] = {12, 13, 15};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(QJsonDocument::fromJson(lines[i]).object().value("seed").toInteger(),
+                      seeds[i]);
+            const QString alone = folder.filePath(QString("alone.") + ending);
+            ASSERT_EQ(runTool(QStringList(settings)
+                              << "--seed" << QString::number(seeds[i]) << "-o" << alone)
+                          .exitCode,
+                      0);
+            EXPECT_EQ(fileBytes(folder.filePath(QString("maze-%1.").arg(i + 1) + ending)),
+                      fileBytes(alone))
+                << "maze " << i + 1;
+            QFile::remove(alone);
+        }
+        QStringList names = folderContents(folder.path()).keys();
+        names.sort();
+        EXPECT_EQ(names.join(' ').toStdString(),
+                  QString("maze-1.%1 maze-2.%1 maze-3.%1 stats.txt").arg(ending).toStdString());
+    }
+}
+
+// The number is padded to the digits of the count, so that names sort in order; every
+// {n} is replaced. A PDF holds all the mazes, and its name is taken as it is.
+TEST(ToolCount, NamesTheFilesSoThatTheySortInOrder) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const ToolRun run =
+        runTool({"--size", "5x5", "-s", "1", "--count", "10", "-o", folder.filePath("m{n}.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(runTool({"--size", "5x5", "-s", "1", "--count", "2", "-o",
+                       folder.filePath("sheet-{n}.pdf")})
+                  .exitCode,
+              0);
+    QStringList names = folderContents(folder.path()).keys();
+    names.sort();
+    EXPECT_EQ(names.join(' ').toStdString(),
+              "m01.txt m02.txt m03.txt m04.txt m05.txt m06.txt m07.txt m08.txt m09.txt m10.txt "
+              "sheet-{n}.pdf");
+    const ToolRun twice = runTool(
+        {"--size", "5x5", "-s", "1", "--count", "2", "-o", folder.filePath("a{n}b{n}.txt")});
+    ASSERT_EQ(twice.exitCode, 0) << twice.err.toStdString();
+    EXPECT_EQ(fileBytes(folder.filePath("a2b2.txt")), fileBytes(folder.filePath("m02.txt")));
+}
+
+// With a choice, each file's maze is chosen on its own, its search starting at the seed
+// after the maze before; each kept seed is told in order, with any changed settings.
+TEST(ToolCount, ChoosesEachMazeOnItsOwn) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString scratch = folder.filePath("scratch.txt");
+    const QStringList settings = {"--size", "25x15", "--mode", "random", "--openings", "corners"};
+    const ToolRun run = runTool(QStringList(settings) << "--seed"
+                                                      << "40"
+                                                      << "--hardest-of"
+                                                      << "4"
+                                                      << "--count"
+                                                      << "3"
+                                                      << "-o" << folder.filePath("h{n}.txt"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QByteArray> told = run.err.trimmed().split('\n');
+    ASSERT_EQ(told.size(), 3) << run.err.toStdString();
+    qint64 from = 40;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i + 1);
+        const qint64 seed = reportedSeed(told[i] + "\n");
+        qint64 best = -1;
+        qint64 bestScore = -1;
+        for (qint64 candidate = from; candidate < from + 4; ++candidate) {
+            const qint64 score =
+                scoreOf(QStringList(settings) << "--seed" << QString::number(candidate), scratch);
+            if (score > bestScore) {
+                best = candidate;
+                bestScore = score;
+            }
+        }
+        EXPECT_EQ(seed, best);
+        const QString alone = folder.filePath("alone.txt");
+        ASSERT_EQ(
+            runTool(QStringList(settings) << "--seed" << QString::number(seed) << "-o" << alone)
+                .exitCode,
+            0);
+        EXPECT_EQ(fileBytes(folder.filePath(QString("h%1.txt").arg(i + 1))), fileBytes(alone));
+        from = seed + 1;
+    }
+
+    // The second search starts at seed 2; none of the 32 seeds from there reaches 68 to 72
+    // with the run's settings or same-direction 10, the 14th does with 90.
+    const ToolRun levelled = runTool({"--size", "128x64", "--seed", "1", "--difficulty", "70",
+                                      "--count", "2", "-o", folder.filePath("d{n}.txt")});
+    ASSERT_EQ(levelled.exitCode, 0) << levelled.err.toStdString();
+    EXPECT_EQ(levelled.err.toStdString(),
+              "seed: 1\nsettings: --same-direction 90\nseed: 15\nsettings: --same-direction 90\n");
+}
+
+TEST(ToolCount, RefusesManyMazesWithoutANumberedName) {
+    const QString tryHelp = "Try 'mazegen-cli --help' for more information.\n";
+    const struct {
+        QStringList arguments;
+        std::string message;
+    } refused[] = {
+        {{"--count", "3", "-o", "maze.png"},
+         "mazegen-cli: --count: 3 mazes in png go to a file each: give --output a name with {n}, "
+         "which each maze's number replaces, such as 'maze-{n}.png'\n"},
+        {{"--count", "2", "--output=maze"},
+         "mazegen-cli: --count: 2 mazes in text go to a file each: give --output a name with "
+         "{n}, which each maze's number replaces, such as 'maze-{n}'\n"},
+        {{"--count", "3"},
+         "mazegen-cli: --count: 3 mazes in text go to a file each, not to standard output: give "
+         "-o a name with {n}, such as maze-{n}.txt\n"},
+        {{"--count", "3", "--hardest-of", "2", "-o", "sheet.pdf"},
+         "mazegen-cli: --hardest-of: chooses one maze, and a pdf of --count 3 takes the seeds "
+         "one after another; write a file each with -o maze-{n}.png\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.toStdString(), c.message + tryHelp.toStdString());
     }
 }
 
