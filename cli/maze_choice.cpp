@@ -104,23 +104,44 @@ std::string changesText(const std::vector<SettingChange>& changes) {
     return text;
 }
 
+namespace {
+
+// The candidates of a search in its order: `seeds` seeds from `first` with each
+// variation in turn; they point into the varied options and settings the order holds.
+struct SearchOrder {
+    std::vector<std::vector<SettingChange>> variations;
+    std::vector<ToolOptions> variedOptions;
+    std::vector<maze::GrowSettings> variedSettings;
+    std::vector<Candidate> candidates;
+    std::vector<std::size_t> variationOf;
+
+    SearchOrder(const ToolOptions& options, const maze::GrowSettings& settings, std::uint32_t first,
+                std::uint32_t seeds)
+        : variations(variationsFor(options)),
+          variedOptions(variations.size(), options),
+          variedSettings(variations.size(), settings) {
+        for (std::size_t v = 1; v < variations.size(); ++v)
+            applyChanges(variations[v], variedOptions[v], variedSettings[v]);
+        for (std::size_t v = 0; v < variations.size(); ++v) {
+            for (std::uint32_t i = 0; i < seeds; ++i) {
+                candidates.push_back({&variedOptions[v], &variedSettings[v], first + i});
+                variationOf.push_back(v);
+            }
+        }
+    }
+    SearchOrder(const SearchOrder&) = delete;
+    SearchOrder& operator=(const SearchOrder&) = delete;
+};
+
+}  // namespace
+
 BandChoice chooseInBand(const ToolOptions& options, const maze::GrowSettings& settings,
                         const ToolOptions::DifficultyBand& band, std::uint32_t first,
                         const ChoiceSetup& setup) {
-    const auto variations = variationsFor(options);
-    // Each variation's options and settings, made once; the candidates point to them.
-    std::vector<ToolOptions> variedOptions(variations.size(), options);
-    std::vector<maze::GrowSettings> variedSettings(variations.size(), settings);
-    for (std::size_t v = 1; v < variations.size(); ++v)
-        applyChanges(variations[v], variedOptions[v], variedSettings[v]);
-    std::vector<Candidate> order;
-    std::vector<std::size_t> variationOf;
-    for (std::size_t v = 0; v < variations.size(); ++v) {
-        for (std::uint32_t i = 0; i < kSeedsPerVariation; ++i) {
-            order.push_back({&variedOptions[v], &variedSettings[v], first + i});
-            variationOf.push_back(v);
-        }
-    }
+    const SearchOrder search(options, settings, first, kSeedsPerVariation);
+    const auto& order = search.candidates;
+    const auto& variations = search.variations;
+    const auto& variationOf = search.variationOf;
     BandChoice choice;
     std::optional<std::uint32_t> closest;
     // Rounds of one candidate a thread, two deep so that a slow maze holds up little; the
@@ -149,6 +170,66 @@ BandChoice chooseInBand(const ToolOptions& options, const maze::GrowSettings& se
         }
     }
     return choice;
+}
+
+std::vector<BandChoice> chooseRamp(const ToolOptions& options, const maze::GrowSettings& settings,
+                                   std::uint32_t first, std::uint32_t count,
+                                   const ChoiceSetup& setup) {
+    const auto variationCount = static_cast<std::uint32_t>(variationsFor(options).size());
+    const std::uint32_t seeds =
+        std::max(kSeedsPerVariation, (count + variationCount - 1) / variationCount);
+    const SearchOrder search(options, settings, first, seeds);
+    const auto scores = measureCandidates(search.candidates, setup);
+    std::optional<std::uint32_t> lowest;
+    std::optional<std::uint32_t> highest;
+    std::uint32_t scored = 0;
+    for (const auto& score : scores) {
+        if (!score)
+            continue;
+        ++scored;
+        lowest = std::min(lowest.value_or(*score), *score);
+        highest = std::max(highest.value_or(*score), *score);
+    }
+    if (scored < count)
+        return {};
+    std::vector<bool> taken(scores.size(), false);
+    std::vector<std::size_t> picked;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        // Spread evenly from the lowest score to the highest, in hundredths.
+        const std::uint64_t target =
+            std::uint64_t{*lowest} * 100 +
+            (count > 1 ? std::uint64_t{*highest - *lowest} * 100 * i / (count - 1) : 0);
+        std::optional<std::size_t> nearest;
+        std::uint64_t nearestAway = 0;
+        for (std::size_t c = 0; c < scores.size(); ++c) {
+            if (!scores[c] || taken[c])
+                continue;
+            const std::uint64_t score = std::uint64_t{*scores[c]} * 100;
+            const std::uint64_t away = score > target ? score - target : target - score;
+            if (!nearest || away < nearestAway) {
+                nearest = c;
+                nearestAway = away;
+            }
+        }
+        taken[*nearest] = true;
+        picked.push_back(*nearest);
+    }
+    // Equal targets can pick out of order: the mazes are put in order of score, then of
+    // the search.
+    std::stable_sort(picked.begin(), picked.end(), [&scores](std::size_t a, std::size_t b) {
+        return *scores[a] < *scores[b] || (*scores[a] == *scores[b] && a < b);
+    });
+    std::vector<BandChoice> ramp;
+    for (const std::size_t c : picked) {
+        BandChoice choice;
+        choice.found = true;
+        choice.seed = search.candidates[c].seed;
+        choice.changes = search.variations[search.variationOf[c]];
+        choice.score = scores[c];
+        choice.tried = static_cast<std::uint32_t>(scores.size());
+        ramp.push_back(std::move(choice));
+    }
+    return ramp;
 }
 
 }  // namespace cli

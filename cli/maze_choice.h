@@ -110,6 +110,17 @@ BandChoice chooseInBand(const ToolOptions& options, const maze::GrowSettings& se
                         const ToolOptions::DifficultyBand& band, std::uint32_t first,
                         const ChoiceSetup& setup);
 
+// --count N --difficulty ramp: N mazes rising from easy to hard. Measures the search's
+// candidates (kSeedsPerVariation seeds a variation, more where N needs them) all at
+// once, then for maze i takes the candidate not yet taken whose score is nearest to
+// lowest + (highest - lowest) * i / (N - 1) of the scores found, the first in the
+// search's order of equally near ones, and gives the N in order of score. Empty when
+// fewer than N candidates have room for doors. Throws std::bad_alloc as
+// measureCandidates.
+std::vector<BandChoice> chooseRamp(const ToolOptions& options, const maze::GrowSettings& settings,
+                                   std::uint32_t first, std::uint32_t count,
+                                   const ChoiceSetup& setup);
+
 // Applies `changes` to the options (through the option table) and converts their
 // settings again into `settings`.
 void applyChanges(const std::vector<SettingChange>& changes, ToolOptions& options,

@@ -360,9 +360,13 @@ Refusal applyDifficulty(std::string_view text, ToolOptions& options) {
             return std::nullopt;
         }
     }
+    if (level == "ramp") {
+        options.difficulty = ToolOptions::DifficultyBand{0, 100, level, true};
+        return std::nullopt;
+    }
     const auto value = plainNumber(text, 100);
     if (!value)
-        return "easy, medium, hard or a score from 0 to 100";
+        return "easy, medium, hard, ramp or a score from 0 to 100";
     const auto score = static_cast<std::uint32_t>(*value);
     options.difficulty =
         ToolOptions::DifficultyBand{score > kScoreTolerance ? score - kScoreTolerance : 0,
@@ -653,7 +657,8 @@ std::vector<OptionRow> makeTable() {
         row("difficulty", {}, 0, "LEVEL",
             "Keeps the first maze whose difficulty is " + difficultyLevelsHelp() + ", or within " +
                 std::to_string(kScoreTolerance) +
-                " of a score N from 0 to 100. Tries the seed and the seeds after it, then the "
+                " of a score N from 0 to 100; with --count, ramp makes the mazes rise from "
+                "easy to hard. Tries the seed and the seeds after it, then the "
                 "same seeds with settings not given changed, up to " +
                 std::to_string(kMostDifficultyCandidates) +
                 " mazes; prints the seed and any setting changed. Without --openings the doors are "
@@ -662,6 +667,7 @@ std::vector<OptionRow> makeTable() {
     difficulty.offers = Offers::Words;
     for (const DifficultyLevel& named : kDifficultyLevels)
         difficulty.words.emplace_back(named.name);
+    difficulty.words.emplace_back("ramp");
     row("jobs", {}, 'j', "N",
         "Threads that grow and measure the mazes --hardest-of, --easiest-of and --difficulty "
         "choose among, 1 to " +

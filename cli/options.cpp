@@ -424,6 +424,8 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
                " the " + (options.hardest ? "hardest" : "easiest") +
                " of several: give one of them";
     }
+    if (options.difficulty && options.difficulty->ramp && options.count < 2)
+        return "--difficulty ramp: rises over many mazes; give --count 2 or more";
     // A worksheet's mazes follow one another from its first seed, so that its command
     // makes it again; files of one maze each are chosen one by one.
     if ((options.difficulty || options.candidates > 0) && options.count > 1 && format.holdsMany) {

@@ -89,6 +89,8 @@ class Run {
                               const std::string& statistics);
     std::optional<int> choose(std::uint32_t& seed, ToolOptions& options,
                               maze::GrowSettings& settings);
+    std::uint32_t take(const BandChoice& choice, ToolOptions& options,
+                       maze::GrowSettings& settings);
     // The files a run writes: --count for a format of one maze a file, else one.
     std::uint32_t fileCount() const { return format_.holdsMany ? 1 : options_.count; }
     // The name of file `index` (from 0): --output, with {n} replaced when there are many.
@@ -320,6 +322,16 @@ std::optional<int> Run::finish(const std::optional<std::string>& failure,
     return std::nullopt;
 }
 
+// Gives the options and settings a choice's changes, and tells its seed and changes.
+std::uint32_t Run::take(const BandChoice& choice, ToolOptions& options,
+                        maze::GrowSettings& settings) {
+    applyChanges(choice.changes, options, settings);
+    err_ << "seed: " << choice.seed << '\n';
+    if (!choice.changes.empty())
+        err_ << "settings:" << changesText(choice.changes) << '\n';
+    return choice.seed;
+}
+
 // --difficulty, --hardest-of or --easiest-of for one maze: searches from `seed`, and
 // gives `options` and `settings` any change the search made; tells the kept seed and the
 // changes, so that --seed makes the maze again.
@@ -334,11 +346,7 @@ std::optional<int> Run::choose(std::uint32_t& seed, ToolOptions& options,
                 return noRoomForDoors();
             if (!choice.found)
                 return noMazeInBand(choice);
-            applyChanges(choice.changes, options, settings);
-            seed = choice.seed;
-            err_ << "seed: " << seed << '\n';
-            if (!choice.changes.empty())
-                err_ << "settings:" << changesText(choice.changes) << '\n';
+            seed = take(choice, options, settings);
         } else {
             seed = chooseExtreme(options, settings, seed, setup);
             err_ << "seed: " << seed << '\n';
@@ -363,6 +371,19 @@ int Run::growAndWrite() {
         streams_.errIsTerminal && !(options_.output.empty() && streams_.errSharesOutTerminal);
     ProgressLine progress(err_, showProgress);
     const std::uint32_t files = fileCount();
+    // A ramp chooses all its mazes together, before the first is written.
+    std::vector<BandChoice> ramp;
+    if (options_.difficulty && options_.difficulty->ramp) {
+        try {
+            ramp =
+                chooseRamp(options_, settings_, first, files,
+                           {format_.format, mask_ ? &*mask_ : nullptr, starts_, jobsOf(options_)});
+        } catch (const std::bad_alloc&) {
+            return notEnoughMemory();
+        }
+        if (ramp.empty())
+            return noRoomForDoors();
+    }
     std::uint32_t next = first;
     std::string statistics;
     std::vector<std::uint32_t> skipped;
@@ -371,7 +392,9 @@ int Run::growAndWrite() {
         ToolOptions options = options_;
         maze::GrowSettings settings = settings_;
         std::uint32_t seed = next;
-        if (choosing) {
+        if (!ramp.empty()) {
+            seed = take(ramp[index], options, settings);
+        } else if (choosing) {
             progress.done();
             if (const auto status = choose(seed, options, settings))
                 return *status;

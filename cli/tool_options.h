@@ -54,6 +54,8 @@ struct ToolOptions {
         std::uint32_t low = 0;
         std::uint32_t high = 100;
         std::string level;
+        // ramp: --count's mazes rise from easy to hard (cli/maze_choice.h).
+        bool ramp = false;
     };
     std::optional<DifficultyBand> difficulty;
     // --jobs: the threads that grow and measure candidates; 0 for one a core (jobsOf).

@@ -2,6 +2,8 @@
 // name whatever the number of threads, and its reported seed makes it again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -201,11 +203,12 @@ TEST(ToolDifficulty, RefusesWhatItCannotDoAndSaysTheClosestScore) {
          "after another; write a file each with -o maze-{n}.png\n" +
              tryHelp.toStdString()},
         {{"--difficulty", "extreme"},
-         "mazegen-cli: --difficulty: 'extreme' is not easy, medium, hard or a score from 0 to "
-         "100\n" +
+         "mazegen-cli: --difficulty: 'extreme' is not easy, medium, hard, ramp or a score from 0 "
+         "to 100\n" +
              tryHelp.toStdString()},
         {{"--difficulty", "101"},
-         "mazegen-cli: --difficulty: '101' is not easy, medium, hard or a score from 0 to 100\n" +
+         "mazegen-cli: --difficulty: '101' is not easy, medium, hard, ramp or a score from 0 to "
+         "100\n" +
              tryHelp.toStdString()},
     };
     for (const auto& c : refused) {
@@ -333,6 +336,56 @@ TEST(ToolCount, ChoosesEachMazeOnItsOwn) {
     ASSERT_EQ(levelled.exitCode, 0) << levelled.err.toStdString();
     EXPECT_EQ(levelled.err.toStdString(),
               "seed: 1\nsettings: --same-direction 90\nseed: 15\nsettings: --same-direction 90\n");
+}
+
+// --difficulty ramp: the files rise in score from the easiest maze the search finds to
+// the hardest, the same on one thread or three, each made again from what it tells.
+TEST(ToolCount, RampsFromEasyToHard) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QByteArray told;
+    std::vector<qint64> scores;
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const ToolRun run = runTool({"--size", "32x24", "--seed", "1", "--count", "5",
+                                     "--difficulty", "ramp", "--jobs", jobs, "--stats", "-", "-o",
+                                     folder.filePath(QString(jobs) + "-{n}.txt")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        if (told.isEmpty())
+            told = run.err;
+        EXPECT_EQ(run.err, told);
+        scores.clear();
+        for (const QByteArray& line : run.out.trimmed().split('\n'))
+            scores.push_back(
+                QJsonDocument::fromJson(line).object().value("difficulty").toInteger());
+        ASSERT_EQ(scores.size(), 5u);
+        EXPECT_TRUE(std::is_sorted(scores.begin(), scores.end()));
+        EXPECT_GE(scores.back() - scores.front(), 15) << "a ramp, not a level";
+        EXPECT_EQ(fileBytes(folder.filePath(QString(jobs) + "-3.txt")),
+                  fileBytes(folder.filePath("1-3.txt")));
+    }
+    // Each maze from its "seed:" line and the "settings:" line after it, if any.
+    const QList<QByteArray> lines = told.trimmed().split('\n');
+    int maze = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        ASSERT_TRUE(lines[i].startsWith("seed: ")) << lines[i].toStdString();
+        QStringList remake = {"--size",  "32x24",  "--openings",
+                              "corners", "--seed", QString::fromUtf8(lines[i].mid(6))};
+        if (i + 1 < lines.size() && lines[i + 1].startsWith("settings: "))
+            remake += QString::fromUtf8(lines[++i].mid(10)).split(' ');
+        ++maze;
+        const QString alone = folder.filePath("alone.txt");
+        ASSERT_EQ(runTool(remake << "-o" << alone).exitCode, 0);
+        EXPECT_EQ(fileBytes(alone), fileBytes(folder.filePath(QString("1-%1.txt").arg(maze))))
+            << maze;
+    }
+    EXPECT_EQ(maze, 5);
+
+    const ToolRun alone = runTool({"--difficulty", "ramp"});
+    EXPECT_EQ(alone.exitCode, 2);
+    EXPECT_EQ(alone.err.toStdString(),
+              "mazegen-cli: --difficulty ramp: rises over many mazes; give --count 2 or more\n"
+              "Try 'mazegen-cli --help' for more information.\n");
 }
 
 TEST(ToolCount, RefusesManyMazesWithoutANumberedName) {
