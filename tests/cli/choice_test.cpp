@@ -71,7 +71,8 @@ TEST(ToolJobs, KeepTheSameMazeOnAnyNumberOfThreads) {
         qint64 best = -1;
         for (std::size_t i = 0; i < scores.size(); ++i) {
             if (scores[i] >= 0 &&
-                (best < 0 || (hardest ? scores[i] > scores[best] : scores[i] < scores[best])))
+                (best < 0 || (hardest ? scores[i] > scores[static_cast<std::size_t>(best)]
+                                      : scores[i] < scores[static_cast<std::size_t>(best)])))
                 best = static_cast<qint64>(i);
         }
         ASSERT_GE(best, 0);
