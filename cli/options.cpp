@@ -392,11 +392,13 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
                formats::formatNamesWithSuffixes() +
                ": give one of those endings, or say which with --format";
     }
-    if (options.count > 1 && !format.holdsMany) {
+    if (options.count > 1 && !format.holdsMany &&
+        options.output.find(kNumberMark) == std::string::npos) {
         if (options.typedAs("count").empty()) {
             return "--like: " + formats::quoted(options.like) + " holds " +
                    std::to_string(options.count) +
-                   " mazes, and only a PDF holds more than one; give --count 1 for one of them";
+                   " mazes, and only a PDF holds more than one; give --count 1 for one of them, "
+                   "or -o a name with {n} for a file each";
         }
         const std::string mazes = std::to_string(options.count) + " mazes";
         if (options.output.empty()) {
@@ -405,12 +407,10 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
                    "such as maze-{n}" +
                    std::string(format.suffix);
         }
-        if (options.output.find(kNumberMark) == std::string::npos) {
-            return "--count: " + mazes + " in " + std::string(format.name) +
-                   " go to a file each: give " + std::string(options.typedAs("output")) +
-                   " a name with {n}, which each maze's number replaces, such as " +
-                   formats::quoted(numberedExample(options.output));
-        }
+        return "--count: " + mazes + " in " + std::string(format.name) +
+               " go to a file each: give " + std::string(options.typedAs("output")) +
+               " a name with {n}, which each maze's number replaces, such as " +
+               formats::quoted(numberedExample(options.output));
     }
     if (format.format == formats::Format::Pdf) {
         if (auto tooLong = settingTooLongForPdf(options))

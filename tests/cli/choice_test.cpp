@@ -268,6 +268,31 @@ TEST(ToolCount, WritesAFileAMazeFollowingTheWorksheetsSeeds) {
 
 // The number is padded to the digits of the count, so that names sort in order; every
 // {n} is replaced. A PDF holds all the mazes, and its name is taken as it is.
+// --like on a worksheet with {n} in the output's name writes its pages as files, each
+// the maze of its page's seed (12, 13 and 15: seed 14 has no room for corner doors).
+TEST(ToolCount, WritesAWorksheetsPagesAsFiles) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString sheet = folder.filePath("sheet.pdf");
+    ASSERT_EQ(runTool({"--size", "3x6", "--seed", "12", "--count", "3", "--openings", "corners",
+                       "-o", sheet})
+                  .exitCode,
+              0);
+    const ToolRun run = runTool({"--like", sheet, "-o", folder.filePath("page-{n}.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString alone = folder.filePath("alone.txt");
+    ASSERT_EQ(
+        runTool({"--size", "3x6", "--seed", "15", "--openings", "corners", "-o", alone}).exitCode,
+        0);
+    EXPECT_EQ(fileBytes(folder.filePath("page-3.txt")), fileBytes(alone));
+    const ToolRun one = runTool({"--like", sheet, "-o", folder.filePath("page.txt")});
+    EXPECT_EQ(one.exitCode, 2);
+    EXPECT_EQ(one.err.toStdString(),
+              "mazegen-cli: --like: " + ("'" + sheet + "'").toStdString() +
+                  " holds 3 mazes, and only a PDF holds more than one; give --count 1 for one "
+                  "of them, or -o a name with {n} for a file each\n");
+}
+
 TEST(ToolCount, NamesTheFilesSoThatTheySortInOrder) {
     const QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
