@@ -14,21 +14,30 @@ namespace cli {
 std::vector<std::optional<std::uint32_t>> measureCandidates(
     const std::vector<Candidate>& candidates, const ChoiceSetup& setup) {
     std::vector<std::optional<std::uint32_t>> scores(candidates.size());
-    // Candidates show no progress: the quiet line never writes to its stream.
-    struct Quiet {
+    // Each thread measures on one document while the candidates share their settings,
+    // so that its maze's memory is reused from one seed to the next. Candidates show no
+    // progress: the quiet line never writes to its stream.
+    struct Worker {
         MessageStream stream;
         ProgressLine progress{stream, false};
+        std::unique_ptr<MazeDocument> document;
+        const Candidate* madeFor = nullptr;
     };
     maze::onThreads(
         static_cast<std::uint32_t>(candidates.size()), setup.jobs,
-        [] { return std::make_unique<Quiet>(); },
-        [&](std::uint32_t index, std::unique_ptr<Quiet>& quiet) {
+        [] { return std::make_unique<Worker>(); },
+        [&](std::uint32_t index, std::unique_ptr<Worker>& worker) {
             const Candidate& candidate = candidates[index];
-            // A document of its own for each candidate, dropped before the next: one maze
-            // a thread at a time.
-            MazeDocument document(*candidate.options, *candidate.settings, setup.format,
-                                  candidate.seed, quiet->progress, setup.mask, setup.starts);
-            scores[index] = document.measure(candidate.seed);
+            if (!worker->document || worker->madeFor->options != candidate.options ||
+                worker->madeFor->settings != candidate.settings) {
+                // The old document goes first: one maze a thread at a time.
+                worker->document.reset();
+                worker->document = std::make_unique<MazeDocument>(
+                    *candidate.options, *candidate.settings, setup.format, candidate.seed,
+                    worker->progress, setup.mask, setup.starts);
+                worker->madeFor = &candidate;
+            }
+            scores[index] = worker->document->measure(candidate.seed);
         });
     return scores;
 }

@@ -72,9 +72,9 @@ struct ChoiceSetup {
     unsigned jobs = 1;
 };
 
-// The difficulty of each candidate, in their order, each grown and measured by a
-// document of its own (MazeDocument::measure) on setup.jobs threads, one maze a thread
-// at a time; nothing for a maze with no room for doors. The candidates' options must ask
+// The difficulty of each candidate, in their order, each grown and measured as the
+// run's document makes it (MazeDocument::measure) on setup.jobs threads, one maze a
+// thread at a time; nothing for a maze with no room for doors. The candidates' options must ask
 // for doors. Throws std::bad_alloc when a maze does not fit the memory.
 std::vector<std::optional<std::uint32_t>> measureCandidates(
     const std::vector<Candidate>& candidates, const ChoiceSetup& setup);
