@@ -147,9 +147,9 @@ std::uint64_t MazeDocument::estimatedBytes(const ToolOptions& options,
         mazesAtOnce = std::min(jobsOf(options), options.candidates);
     else if (options.difficulty)
         mazesAtOnce = jobsOf(options);
-    // Each thread past the first takes about a mebibyte of its own: its stack and the
-    // allocator's arena for it.
-    constexpr std::uint64_t kThreadBytes = std::uint64_t{1} << 20;
+    // Each thread past the first takes about two mebibytes of its own: its stack and the
+    // allocator's arena for it (measured: 2048 x 2048 --hardest-of 2 --jobs 2).
+    constexpr std::uint64_t kThreadBytes = std::uint64_t{2} << 20;
     std::uint64_t bytes =
         kProgramBytes + (mazesAtOnce - 1) * kThreadBytes +
         mazesAtOnce * (maze::LargeMaze::estimatedBytes(columns, rows, options.randomMode) +
