@@ -93,10 +93,11 @@ class Run {
                        maze::GrowSettings& settings);
     // The files a run writes: --count for a format of one maze a file, else one.
     std::uint32_t fileCount() const { return format_.holdsMany ? 1 : options_.count; }
-    // The name of file `index` (from 0): --output, with {n} replaced when there are many.
+    // The name of file `index` (from 0): --output, with {n} replaced in a format of one
+    // maze a file, also for one file, so that a script's names do not depend on the count.
     std::string outputName(std::uint32_t index) const {
-        return fileCount() > 1 ? numberedName(options_.output, index + 1, options_.count)
-                               : options_.output;
+        return format_.holdsMany ? options_.output
+                                 : numberedName(options_.output, index + 1, options_.count);
     }
 
     // The run reads its mask into the options, and a mask's size into the texts.

@@ -267,7 +267,8 @@ TEST(ToolCount, WritesAFileAMazeFollowingTheWorksheetsSeeds) {
 }
 
 // The number is padded to the digits of the count, so that names sort in order; every
-// {n} is replaced. A PDF holds all the mazes, and its name is taken as it is.
+// {n} is replaced, for one maze too. A PDF holds all the mazes, and its name is taken as
+// it is.
 // --like on a worksheet with {n} in the output's name writes its pages as files, each
 // the maze of its page's seed (12, 13 and 15: seed 14 has no room for corner doors).
 TEST(ToolCount, WritesAWorksheetsPagesAsFiles) {
@@ -308,6 +309,10 @@ TEST(ToolCount, NamesTheFilesSoThatTheySortInOrder) {
     EXPECT_EQ(names.join(' ').toStdString(),
               "m01.txt m02.txt m03.txt m04.txt m05.txt m06.txt m07.txt m08.txt m09.txt m10.txt "
               "sheet-{n}.pdf");
+    ASSERT_EQ(runTool({"--size", "5x5", "-s", "2", "-o", folder.filePath("one-{n}.txt")}).exitCode,
+              0);
+    EXPECT_EQ(fileBytes(folder.filePath("one-1.txt")), fileBytes(folder.filePath("m02.txt")))
+        << "{n} is replaced for one maze too";
     const ToolRun twice = runTool(
         {"--size", "5x5", "-s", "1", "--count", "2", "-o", folder.filePath("a{n}b{n}.txt")});
     ASSERT_EQ(twice.exitCode, 0) << twice.err.toStdString();
