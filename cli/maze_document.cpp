@@ -61,6 +61,7 @@ MazeDocument::MazeDocument(const ToolOptions& options, const maze::GrowSettings&
       format_(format),
       seed_(seed),
       count_(formats::formatRow(format).holdsMany ? options.count : 1),
+      skipsSeeds_(count_ > 1),
       progress_(progress) {
     style_.cellSize = options.cellSize;
     style_.transparentOutside = options.transparentOutside;
@@ -80,38 +81,50 @@ const formats::RowSource& MazeDocument::make(std::uint32_t index) {
     // a worksheet never fails on one unlucky seed; the same rule remakes it from its file.
     std::uint32_t seed = index == 0 ? seed_ : seeds_.back() + 1;
     for (std::uint32_t tries = 1;; ++tries, ++seed) {
-        const formats::RowSource* rows = grow(seed);
-        if (rows != nullptr) {
+        if (grow(seed)) {
             seeds_.push_back(seed);
-            return *rows;
+            endDirections_.push_back(endDirection_);
+            if (analysis_.statistics && analysis_.statistics->path)
+                difficulties_.push_back(analysis_.statistics->path->difficulty);
+            if (analysis_.statistics && !options_.statistics.empty())
+                statistics_ += statisticsLine(*analysis_.statistics, options_, format_, seed);
+            return rows_.emplace(maze_, analysis_.solution);
         }
-        if (count_ == 1 || tries == kMostSeedsTried)
+        if (!skipsSeeds_ || tries == kMostSeedsTried)
             throw NoRoomForDoors();
         skippedSeeds_.push_back(seed);
     }
 }
 
-const formats::RowSource* MazeDocument::grow(std::uint32_t seed) {
+std::optional<std::uint32_t> MazeDocument::measure(std::uint32_t seed) {
+    if (!grow(seed, true) || !analysis_.statistics || !analysis_.statistics->path)
+        return std::nullopt;
+    return analysis_.statistics->path->difficulty;
+}
+
+bool MazeDocument::grow(std::uint32_t seed, bool scoreTree) {
     rows_.reset();
     analysis_ = {};
     way_.reset();
     maze::RunState start;
     start.direction = options_.direction;
-    const maze::RunState end = maze_.generate(
-        settings_, seed, start, [this](std::uint64_t carved) { progress_.growing(carved); });
+    endDirection_ = maze_
+                        .generate(settings_, seed, start,
+                                  [this](std::uint64_t carved) { progress_.growing(carved); })
+                        .direction;
     // A maze with doors is measured whether or not its statistics are written: its
     // difficulty goes into the file.
     const bool wantStatistics =
         !options_.statistics.empty() || options_.openings != maze::Openings::None;
     maze::MazeAnalysis doors;
-    if (options_.loops > 0) {
+    if (options_.loops > 0 && !scoreTree) {
         // The doors are placed on the tree, where the farthest pair is known, and the
         // loops opened after; the solution is then searched for on the maze with loops.
         if (options_.openings != maze::Openings::None) {
             progress_.solving();
             doors = maze::analyseMaze(maze_, options_.openings, false, false, root_);
             if (doors.noRoomForDoors)
-                return nullptr;
+                return false;
         }
         std::vector<maze::CellPosition> cut;
         for (const auto& door : {doors.entrance, doors.exit}) {
@@ -126,18 +139,13 @@ const formats::RowSource* MazeDocument::grow(std::uint32_t seed) {
         }
     } else if (wantStatistics) {
         progress_.solving();
-        analysis_ =
-            maze::analyseMaze(maze_, options_.openings, options_.solution, wantStatistics, root_);
+        analysis_ = maze::analyseMaze(maze_, options_.openings, options_.solution && !scoreTree,
+                                      wantStatistics, root_);
     }
     if (analysis_.noRoomForDoors)
-        return nullptr;
+        return false;
     way_ = wayThroughOf(analysis_.entrance ? analysis_ : doors, root_);
-    endDirections_.push_back(end.direction);
-    if (analysis_.statistics && analysis_.statistics->path)
-        difficulties_.push_back(analysis_.statistics->path->difficulty);
-    if (analysis_.statistics && !options_.statistics.empty())
-        statistics_ += statisticsLine(*analysis_.statistics, options_, format_, seed);
-    return &rows_.emplace(maze_, analysis_.solution);
+    return true;
 }
 
 std::uint64_t MazeDocument::estimatedBytes(const ToolOptions& options,
@@ -147,9 +155,19 @@ std::uint64_t MazeDocument::estimatedBytes(const ToolOptions& options,
     const std::uint32_t columns = settings.lastColumn + 1;
     const std::uint32_t rows = settings.lastRow + 1;
     const bool analysed = options.openings != maze::Openings::None || !options.statistics.empty();
-    std::uint64_t bytes = kProgramBytes +
-                          maze::LargeMaze::estimatedBytes(columns, rows, options.randomMode) +
-                          maze::analysisBytes(columns, rows, analysed, options.solution);
+    // A choice among candidates grows one on each of its threads at once.
+    std::uint64_t mazesAtOnce = 1;
+    if (options.candidates > 0)
+        mazesAtOnce = std::min(jobsOf(options), options.candidates);
+    else if (options.difficulty)
+        mazesAtOnce = jobsOf(options);
+    // Each thread past the first takes about two mebibytes of its own: its stack and the
+    // allocator's arena for it (measured: 2048 x 2048 --hardest-of 2 --jobs 2).
+    constexpr std::uint64_t kThreadBytes = std::uint64_t{2} << 20;
+    std::uint64_t bytes =
+        kProgramBytes + (mazesAtOnce - 1) * kThreadBytes +
+        mazesAtOnce * (maze::LargeMaze::estimatedBytes(columns, rows, options.randomMode) +
+                       maze::analysisBytes(columns, rows, analysed, options.solution));
     // A graph keeps four bits a cell (formats/graph_format.h).
     if (format == formats::Format::Graph)
         bytes += std::uint64_t{columns} * rows / 2;
@@ -174,7 +192,7 @@ std::string MazeDocument::notEnoughMemoryText(const ToolOptions& options,
 
 formats::Metadata MazeDocument::metadata() const {
     formats::Metadata metadata = {{"Software", "mazegen-cli " MAZEGEN_VERSION}};
-    for (auto& entry : recorded({options_, Record::File, seed_, format_, endDirections_}))
+    for (auto& entry : recorded({options_, Record::File, recordedSeed(), format_, endDirections_}))
         metadata.push_back(std::move(entry));
     // Measured, not asked for: --like passes over it, as no option has its name.
     if (!difficulties_.empty()) {
@@ -196,7 +214,7 @@ std::string MazeDocument::sizeText() const {
 formats::DocumentWords MazeDocument::words() const {
     formats::DocumentWords words;
     if (count_ == 1) {
-        words.title = "Maze of " + sizeText() + " cells, seed " + std::to_string(seed_);
+        words.title = "Maze of " + sizeText() + " cells, seed " + std::to_string(recordedSeed());
     } else {
         const std::uint32_t last = seeds_.empty() ? seed_ + (count_ - 1) : seeds_.back();
         words.title = std::to_string(count_) + " mazes of " + sizeText() + " cells, seeds " +
@@ -204,7 +222,7 @@ formats::DocumentWords MazeDocument::words() const {
     }
     if (options_.solution)
         words.title += count_ == 1 ? ", with its answer" : ", with answers";
-    words.command = documentCommandFor(options_, seed_);
+    words.command = documentCommandFor(options_, recordedSeed());
     words.creator = "mazegen-cli " MAZEGEN_VERSION;
     return words;
 }

@@ -40,16 +40,30 @@ class MazeDocument final : public formats::Document {
     // Grows maze `index` on the document's one model, showing the progress, and cuts its
     // doors, marks its solution and counts its statistics as the options ask. Maze 0
     // takes the document's seed, each next maze the seed after the one before; in a
-    // document of many mazes a seed whose maze has no room for its doors is skipped for
-    // the next (see skippedSeeds). Throws std::bad_alloc when the maze does not fit the
-    // memory, NoRoomForDoors when its doors cannot be placed (in a document of many mazes:
-    // in kMostSeedsTried seeds in a row).
+    // document of many mazes (or after skipSeedsWithoutDoors) a seed whose maze has no
+    // room for its doors is skipped for the next (see skippedSeeds). Throws std::bad_alloc
+    // when the maze does not fit the memory, NoRoomForDoors when its doors cannot be
+    // placed (when skipping: in kMostSeedsTried seeds in a row).
     const formats::RowSource& make(std::uint32_t index) override;
     formats::Metadata metadata() const override;
     formats::DocumentWords words() const override;
     std::string mazeCommand(std::uint32_t index) const override;
     formats::PageWords pageWords(std::uint32_t index, bool answer) const override;
     std::optional<formats::WayThrough> wayThrough() const override { return way_; }
+
+    // Grows the maze of `seed` on the document's model as make() would, and returns its
+    // difficulty; nothing when it has no room for its doors, or has none. With --loops
+    // it is the score of the tree before the loops are opened (the doors are placed on
+    // it), as a maze with loops has no one path to score. The document keeps no trace of
+    // it: for measuring candidates (cli/maze_choice.h). Throws std::bad_alloc when the
+    // maze does not fit the memory.
+    std::optional<std::uint32_t> measure(std::uint32_t seed);
+
+    // A document of one maze passes over seeds without room for doors as a worksheet
+    // does: for one of many files (--count with {n}); its maze keeps the seed it took.
+    void skipSeedsWithoutDoors() { skipsSeeds_ = true; }
+    // The seed of each maze made, in order.
+    const std::vector<std::uint32_t>& seeds() const { return seeds_; }
 
     // One line of statistics for each maze made, when they are asked for.
     const std::string& statistics() const { return statistics_; }
@@ -59,11 +73,12 @@ class MazeDocument final : public formats::Document {
     static constexpr std::uint32_t kMostSeedsTried = 1000;
 
     // About the most memory a run of `options` takes: the program itself (about 6 MiB, with
-    // libmazegen and the C++ runtime as shared libraries),
-    // the maze as it grows (maze::LargeMaze::estimatedBytes), the analysis the options
-    // ask for (maze::analysisBytes), for a graph its four bits a cell, and for a PDF the
-    // document the library keeps. For the message when memory runs out; measured peaks
-    // are 90 % to 120 % of it from 2048 x 2048 cells up.
+    // libmazegen and the C++ runtime as shared libraries), the maze as it grows
+    // (maze::LargeMaze::estimatedBytes) with the analysis the options ask for
+    // (maze::analysisBytes), once for each candidate a choice grows at once on its
+    // threads (jobsOf), for a graph its four bits a cell, and for a PDF the document the
+    // library keeps. For the message when memory runs out; measured peaks are 90 % to
+    // 120 % of it from 2048 x 2048 cells up.
     static std::uint64_t estimatedBytes(const ToolOptions& options,
                                         const maze::GrowSettings& settings, formats::Format format);
     // What the tool says when that memory cannot be had: "not enough memory for a
@@ -87,15 +102,23 @@ class MazeDocument final : public formats::Document {
         const maze::CellMarks& solution_;
     };
 
-    // The rows of the maze of `seed`, or nullptr when it has no room for its doors.
-    const formats::RowSource* grow(std::uint32_t seed);
+    // Grows the maze of `seed` into maze_ and analyses it into analysis_ as the options
+    // ask, or with `scoreTree` the tree as grown, its loops not opened; false when it has
+    // no room for its doors.
+    bool grow(std::uint32_t seed, bool scoreTree = false);
     std::string sizeText() const;
+    // The seed a file records: the document's first, but a single maze's own where it
+    // passed over seeds.
+    std::uint32_t recordedSeed() const {
+        return count_ == 1 && !seeds_.empty() ? seeds_.front() : seed_;
+    }
 
     const ToolOptions& options_;
     const maze::GrowSettings& settings_;
     formats::Format format_;
     std::uint32_t seed_;
     std::uint32_t count_;
+    bool skipsSeeds_;
     ProgressLine& progress_;
     formats::DrawStyle style_;
     maze::LargeMaze maze_;
@@ -103,6 +126,7 @@ class MazeDocument final : public formats::Document {
     maze::MazeRoot root_;
     std::optional<Rows> rows_;
     std::optional<formats::WayThrough> way_;
+    maze::Direction endDirection_ = maze::Direction::None;
     std::vector<maze::Direction> endDirections_;
     // The seed of each maze made, and those skipped.
     std::vector<std::uint32_t> seeds_;

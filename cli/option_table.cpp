@@ -1,5 +1,6 @@
 #include "cli/option_table.h"
 
+#include "cli/maze_choice.h"
 #include "formats/colour.h"
 #include "formats/metadata_text.h"
 #include "formats/pdf_writer.h"
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::uint32_t kMaxCellSize = 64;
 constexpr std::uint32_t kMaxCount = 1000;
+constexpr std::uint32_t kMaxJobs = 256;
 
 using Refusal = std::optional<std::string>;
 
@@ -353,6 +355,36 @@ Refusal applyCandidates(std::string_view text, ToolOptions& options) {
     return std::nullopt;
 }
 
+Refusal applyDifficulty(std::string_view text, ToolOptions& options) {
+    const std::string level = maze::asciiLowered(text);
+    for (const DifficultyLevel& named : kDifficultyLevels) {
+        if (level == named.name) {
+            options.difficulty = ToolOptions::DifficultyBand{named.low, named.high, level};
+            return std::nullopt;
+        }
+    }
+    if (level == "ramp") {
+        options.difficulty = ToolOptions::DifficultyBand{0, 100, level, true};
+        return std::nullopt;
+    }
+    const auto value = plainNumber(text, 100);
+    if (!value)
+        return "easy, medium, hard, ramp or a score from 0 to 100";
+    const auto score = static_cast<std::uint32_t>(*value);
+    options.difficulty =
+        ToolOptions::DifficultyBand{score > kScoreTolerance ? score - kScoreTolerance : 0,
+                                    std::min<std::uint32_t>(100, score + kScoreTolerance), level};
+    return std::nullopt;
+}
+
+Refusal applyJobs(std::string_view text, ToolOptions& options) {
+    const auto value = plainNumber(text, kMaxJobs);
+    if (!value || *value < 1)
+        return wholeNumberFrom(1, kMaxJobs);
+    options.jobs = static_cast<std::uint32_t>(*value);
+    return std::nullopt;
+}
+
 Refusal applyGraphCells(std::string_view text, ToolOptions& options) {
     if (text != "yes" && text != "no")
         return "yes or no";
@@ -378,6 +410,23 @@ Refusal applyStatistics(std::string_view text, ToolOptions& options) {
 Refusal applyLike(std::string_view text, ToolOptions& options) {
     options.like = std::string(text);
     return std::nullopt;
+}
+
+// "easy (0 to 49), medium (50 to 62) or hard (63 to 100)".
+std::string difficultyLevelsHelp() {
+    std::string help;
+    for (std::size_t i = 0; i < kDifficultyLevels.size(); ++i) {
+        const DifficultyLevel& named = kDifficultyLevels[i];
+        if (i > 0)
+            help += i + 1 == kDifficultyLevels.size() ? " or " : ", ";
+        help.append(named.name)
+            .append(" (")
+            .append(std::to_string(named.low))
+            .append(" to ")
+            .append(std::to_string(named.high))
+            .append(")");
+    }
+    return help;
 }
 
 std::vector<std::string> directionWords() {
@@ -598,9 +647,13 @@ std::vector<OptionRow> makeTable() {
     page.offers = Offers::Words;
     page.words = {"a4", "letter", "a4-landscape", "letter-landscape"};
     OptionRow& count = row("count", {}, 0, "N",
-                           "Mazes in a PDF, one a page, made from the seed and the seeds after "
-                           "it, 1 to " +
-                               std::to_string(kMaxCount) + ". Default: 1.");
+                           "Mazes to make, 1 to " + std::to_string(kMaxCount) +
+                               ", from the seed and the seeds after it: in a PDF one a page, in "
+                               "another format one a file, named as --output with {n} replaced "
+                               "by the maze's number padded to the digits of N (-o m{n}.png "
+                               "--count 12: m01.png to m12.png). With --hardest-of, "
+                               "--easiest-of or --difficulty each file's maze is chosen on its "
+                               "own. Default: 1.");
     count.apply = applyCount;
     count.record = recordCount;
     count.fromFile = true;
@@ -614,6 +667,27 @@ std::vector<OptionRow> makeTable() {
         .apply = applyCandidates<true>;
     row("easiest-of", {}, 0, "N", "As --hardest-of, keeping the lowest difficulty.").apply =
         applyCandidates<false>;
+    OptionRow& difficulty =
+        row("difficulty", {}, 0, "LEVEL",
+            "Keeps the first maze whose difficulty is " + difficultyLevelsHelp() + ", or within " +
+                std::to_string(kScoreTolerance) +
+                " of a score N from 0 to 100; with --count, ramp makes the mazes rise from "
+                "easy to hard. Tries the seed and the seeds after it, then the "
+                "same seeds with settings not given changed, up to " +
+                std::to_string(kMostDifficultyCandidates) +
+                " mazes; prints the seed and any setting changed. Without --openings the doors are "
+                "at the corners.");
+    difficulty.apply = applyDifficulty;
+    difficulty.offers = Offers::Words;
+    for (const DifficultyLevel& named : kDifficultyLevels)
+        difficulty.words.emplace_back(named.name);
+    difficulty.words.emplace_back("ramp");
+    row("jobs", {}, 'j', "N",
+        "Threads that grow and measure the mazes --hardest-of, --easiest-of and --difficulty "
+        "choose among, 1 to " +
+            std::to_string(kMaxJobs) +
+            "; the maze kept is the same for any number. Default: one a core.")
+        .apply = applyJobs;
     OptionRow& graphCells =
         row("graph-cells", {}, 0, "",
             "In a graph (-f graph), lists the cells of each edge's corridor besides its length.");

@@ -13,6 +13,7 @@
 #include "formats/metadata_text.h"
 #include "formats/pdf_writer.h"
 #include "maze/large_maze.h"
+#include "maze/on_threads.h"
 #include "maze/settings.h"
 #include "mazegen_version.h"
 
@@ -352,6 +353,13 @@ std::optional<std::string> applyLike(ToolOptions& options) {
     return std::nullopt;
 }
 
+// "maze-{n}.png" for "maze.png": the mark before the name's ending.
+std::string numberedExample(const std::string& name) {
+    const std::string_view extension = formats::extensionOf(name);
+    const std::size_t cut = extension.empty() ? name.size() : name.size() - extension.size() - 1;
+    return name.substr(0, cut) + "-" + std::string(kNumberMark) + name.substr(cut);
+}
+
 // What the options ask for together; returns what is wrong, for a usage error.
 // A PDF keeps each setting as typed in its information and its captions, where the PDF
 // library takes strings of up to 65535 bytes: five texts of 4096 bytes, each byte
@@ -385,14 +393,25 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
                formats::formatNamesWithSuffixes() +
                ": give one of those endings, or say which with --format";
     }
-    if (options.count > 1 && !format.holdsMany) {
+    if (options.count > 1 && !format.holdsMany &&
+        options.output.find(kNumberMark) == std::string::npos) {
         if (options.typedAs("count").empty()) {
             return "--like: " + formats::quoted(options.like) + " holds " +
                    std::to_string(options.count) +
-                   " mazes, and only a PDF holds more than one; give --count 1 for one of them";
+                   " mazes, and only a PDF holds more than one; give --count 1 for one of them, "
+                   "or -o a name with {n} for a file each";
         }
-        return "--count: more than one maze needs PDF output (-f pdf or an output name ending "
-               "in .pdf)";
+        const std::string mazes = std::to_string(options.count) + " mazes";
+        if (options.output.empty()) {
+            return "--count: " + mazes + " in " + std::string(format.name) +
+                   " go to a file each, not to standard output: give -o a name with {n}, "
+                   "such as maze-{n}" +
+                   std::string(format.suffix);
+        }
+        return "--count: " + mazes + " in " + std::string(format.name) +
+               " go to a file each: give " + std::string(options.typedAs("output")) +
+               " a name with {n}, which each maze's number replaces, such as " +
+               formats::quoted(numberedExample(options.output));
     }
     if (format.format == formats::Format::Pdf) {
         if (auto tooLong = settingTooLongForPdf(options))
@@ -400,9 +419,23 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
     }
     if (!options.typedAs("hardest-of").empty() && !options.typedAs("easiest-of").empty())
         return "--hardest-of and --easiest-of ask for opposite mazes: give one of them";
-    if (options.candidates > 0 && options.count > 1) {
-        return std::string(options.typedAs(options.hardest ? "hardest-of" : "easiest-of")) +
-               ": keeps one maze, and --count asks for " + std::to_string(options.count);
+    if (options.difficulty && options.candidates > 0) {
+        return "--difficulty: keeps the first maze of a difficulty, and " +
+               std::string(options.typedAs(options.hardest ? "hardest-of" : "easiest-of")) +
+               " the " + (options.hardest ? "hardest" : "easiest") +
+               " of several: give one of them";
+    }
+    if (options.difficulty && options.difficulty->ramp && options.count < 2)
+        return "--difficulty ramp: rises over many mazes; give --count 2 or more";
+    // A worksheet's mazes follow one another from its first seed, so that its command
+    // makes it again; files of one maze each are chosen one by one.
+    if ((options.difficulty || options.candidates > 0) && options.count > 1 && format.holdsMany) {
+        const std::string_view choice = options.difficulty ? "difficulty"
+                                        : options.hardest  ? "hardest-of"
+                                                           : "easiest-of";
+        return options.shownName(choice) + ": chooses one maze, and a " + std::string(format.name) +
+               " of --count " + std::to_string(options.count) +
+               " takes the seeds one after another; write a file each with -o maze-{n}.png";
     }
     if (options.shape && !options.mask.empty())
         return "--shape: a maze takes its shape from --mask or from --shape, not from both";
@@ -514,7 +547,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     // a pupil needs a way in and a way out.
     const bool shaped = !options.mask.empty() || options.shape || options.start;
     const bool sheet = outputFormat(options) == formats::Format::Pdf && !options.openingsGiven;
-    if ((options.solution || options.candidates > 0 || sheet) &&
+    if ((options.solution || options.candidates > 0 || options.difficulty || sheet) &&
         options.openings == maze::Openings::None)
         options.openings = shaped ? maze::Openings::Longest : maze::Openings::Corners;
     turnPageToTheMaze(options);
@@ -540,6 +573,25 @@ formats::Format outputFormat(const ToolOptions& options) {
     if (const formats::FormatRow* row = formats::formatOfName(options.output))
         return row->format;
     return options.likeFormat.value_or(formats::Format::Text);
+}
+
+std::string numberedName(const std::string& name, std::uint32_t number, std::uint32_t count) {
+    std::string digits = std::to_string(number);
+    const std::size_t width = std::to_string(count).size();
+    if (digits.size() < width)
+        digits.insert(0, width - digits.size(), '0');
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t mark = name.find(kNumberMark); mark != std::string::npos;
+         mark = name.find(kNumberMark, at)) {
+        out.append(name, at, mark - at).append(digits);
+        at = mark + kNumberMark.size();
+    }
+    return out.append(name, at);
+}
+
+std::uint32_t jobsOf(const ToolOptions& options) {
+    return options.jobs > 0 ? options.jobs : maze::defaultThreads();
 }
 
 std::string commandFor(const ToolOptions& options, std::uint32_t seed) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/tool_options.h"
@@ -62,5 +63,13 @@ std::string commandFor(const ToolOptions& options, std::uint32_t seed);
 // The command that makes a whole document again from its first seed: commandFor's, with
 // --solution and --count where they are asked for.
 std::string documentCommandFor(const ToolOptions& options, std::uint32_t seed);
+
+// The mark in an output's name that --count's number replaces.
+inline constexpr std::string_view kNumberMark = "{n}";
+
+// `name` for file `number` of `count` (from 1): every {n} replaced by the number, padded
+// with zeros to the digits of `count`, so that the names sort in order: maze-{n}.png,
+// 3 of 12 -> maze-03.png.
+std::string numberedName(const std::string& name, std::uint32_t number, std::uint32_t count);
 
 }  // namespace cli

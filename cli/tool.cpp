@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/maze_choice.h"
 #include "cli/maze_document.h"
 #include "cli/option_table.h"
 #include "cli/options.h"
@@ -76,17 +77,29 @@ class Run {
     int writeFailure(const OutputSink* failed, const std::string& path, const std::string& reason);
     int notEnoughMemory();
     int noRoomForDoors();
+    int noMazeInBand(const BandChoice& choice);
     std::string sizeText() const {
         return std::to_string(settings_.lastColumn + 1) + " x " +
                std::to_string(settings_.lastRow + 1);
     }
     void reportSkippedSeeds(const std::vector<std::uint32_t>& seeds);
-    std::uint32_t chooseSeed(std::uint32_t first);
     std::optional<int> readMask();
     std::optional<int> placeShape();
-    std::optional<int> openSideFile();
+    std::optional<int> openSideFile(const std::string& output);
     std::optional<int> finish(const std::optional<std::string>& failure,
                               formats::Document& document, const std::string& statistics);
+    std::optional<int> choose(std::uint32_t& seed, ToolOptions& options,
+                              maze::GrowSettings& settings);
+    std::uint32_t take(const BandChoice& choice, ToolOptions& options,
+                       maze::GrowSettings& settings);
+    // The files a run writes: --count for a format of one maze a file, else one.
+    std::uint32_t fileCount() const { return format_.holdsMany ? 1 : options_.count; }
+    // The name of file `index` (from 0): --output, with {n} replaced in a format of one
+    // maze a file, also for one file, so that a script's names do not depend on the count.
+    std::string outputName(std::uint32_t index) const {
+        return format_.holdsMany ? options_.output
+                                 : numberedName(options_.output, index + 1, options_.count);
+    }
 
     // The run reads its mask into the options, and a mask's size into the texts.
     ToolOptions& options_;
@@ -239,12 +252,13 @@ std::optional<int> Run::open() {
     if (options_.output.empty()) {
         sink_ = descriptorSink(streams_.out);
     } else {
-        OpenedSink opened = fileSink(options_.output, streams_.closedAtStart);
+        const std::string path = outputName(0);
+        OpenedSink opened = fileSink(path, streams_.closedAtStart);
         if (!opened.sink)
-            return writeFailure(nullptr, options_.output, opened.failure);
+            return writeFailure(nullptr, path, opened.failure);
         sink_ = std::move(opened.sink);
     }
-    if (const auto status = openSideFile())
+    if (const auto status = openSideFile(outputName(0)))
         return status;
     if (options_.statistics == "-") {
         statisticsSink_ = descriptorSink(streams_.out);
@@ -260,10 +274,10 @@ std::optional<int> Run::open() {
 // The second file of a format that writes one, beside an output in a folder, opened with
 // the same care as the output. It lies beside the name given, where a program that
 // opens the output by that name looks for it, also when the name is a link.
-std::optional<int> Run::openSideFile() {
+std::optional<int> Run::openSideFile(const std::string& output) {
     if (format_.sidePath == nullptr || !sink_->inFolder())
         return std::nullopt;
-    sidePath_ = format_.sidePath(options_.output);
+    sidePath_ = format_.sidePath(output);
     const std::string name = sidePath_.substr(sidePath_.rfind('/') + 1);
     // The output names it in JSON or XML text, which holds UTF-8 only.
     for (std::size_t i = 0; i < name.size();) {
@@ -303,6 +317,15 @@ int Run::notEnoughMemory() {
     return kExitWriteFailed;
 }
 
+int Run::noMazeInBand(const BandChoice& choice) {
+    const ToolOptions::DifficultyBand& band = *options_.difficulty;
+    err_ << kProgram << options_.shownName("difficulty") << " " << band.level << ": none of the "
+         << choice.tried << " mazes tried scores " << band.low << " to " << band.high
+         << "; the closest scored " << *choice.score << " (--seed " << choice.seed
+         << changesText(choice.changes) << "): a larger maze scores higher, a smaller one lower\n";
+    return kExitBadInput;
+}
+
 int Run::noRoomForDoors() {
     err_ << kProgram << noRoomForDoorsMessage(options_) << '\n';
     return kExitBadInput;
@@ -317,7 +340,7 @@ std::optional<int> Run::finish(const std::optional<std::string>& failure,
     if (!writeFailed)
         writeFailed = sink_->prepare();
     if (writeFailed)
-        return writeFailure(sink_.get(), options_.output, *writeFailed);
+        return writeFailure(sink_.get(), outputName(0), *writeFailed);
     if (sideSink_) {
         std::optional<std::string> sideFailed = format_.writeSide(document, *sideSink_);
         if (!sideFailed)
@@ -337,7 +360,7 @@ std::optional<int> Run::finish(const std::optional<std::string>& failure,
             return writeFailure(sideSink_.get(), sidePath_, *committed);
     }
     if (const auto committed = sink_->commit())
-        return writeFailure(sink_.get(), options_.output, *committed);
+        return writeFailure(sink_.get(), outputName(0), *committed);
     if (statisticsSink_) {
         if (const auto committed = statisticsSink_->commit())
             return writeFailure(statisticsSink_.get(), options_.statistics, *committed);
@@ -345,73 +368,154 @@ std::optional<int> Run::finish(const std::optional<std::string>& failure,
     return std::nullopt;
 }
 
-// --hardest-of and --easiest-of: the seeds first, first + 1, ... each grown and measured
-// on its own model; the seed of the highest (lowest) difficulty, the first of equal ones.
-// A maze with no room for doors is passed over. Throws NoRoomForDoors when no maze has
-// room, std::bad_alloc when one does not fit the memory.
-std::uint32_t Run::chooseSeed(std::uint32_t first) {
-    std::optional<std::uint32_t> kept;
-    std::uint32_t keptScore = 0;
-    for (std::uint32_t i = 0; i < options_.candidates; ++i) {
-        const std::uint32_t seed = first + i;
-        maze::LargeMaze maze;
-        maze::RunState start;
-        start.direction = options_.direction;
-        maze.generate(settings_, seed, start, [](std::uint64_t) {});
-        const maze::MazeAnalysis analysis = maze::analyseMaze(maze, options_.openings, false, true);
-        if (analysis.noRoomForDoors)
-            continue;
-        const std::uint32_t score = analysis.statistics->path->difficulty;
-        if (!kept || (options_.hardest ? score > keptScore : score < keptScore)) {
-            kept = seed;
-            keptScore = score;
+// Gives the options and settings a choice's changes, and tells its seed and changes.
+std::uint32_t Run::take(const BandChoice& choice, ToolOptions& options,
+                        maze::GrowSettings& settings) {
+    applyChanges(choice.changes, options, settings);
+    err_ << "seed: " << choice.seed << '\n';
+    if (!choice.changes.empty())
+        err_ << "settings:" << changesText(choice.changes) << '\n';
+    return choice.seed;
+}
+
+// --difficulty, --hardest-of or --easiest-of for one maze: searches from `seed`, and
+// gives `options` and `settings` any change the search made; tells the kept seed and the
+// changes, so that --seed makes the maze again.
+std::optional<int> Run::choose(std::uint32_t& seed, ToolOptions& options,
+                               maze::GrowSettings& settings) {
+    const ChoiceSetup setup{format_.format, mask_ ? &*mask_ : nullptr, starts_, jobsOf(options)};
+    try {
+        if (options.difficulty) {
+            const BandChoice choice =
+                chooseInBand(options, settings, *options.difficulty, seed, setup);
+            if (!choice.score)
+                return noRoomForDoors();
+            if (!choice.found)
+                return noMazeInBand(choice);
+            seed = take(choice, options, settings);
+        } else {
+            seed = chooseExtreme(options, settings, seed, setup);
+            err_ << "seed: " << seed << '\n';
         }
+    } catch (const std::bad_alloc&) {
+        return notEnoughMemory();
+    } catch (const NoRoomForDoors&) {
+        return noRoomForDoors();
     }
-    if (!kept)
-        throw NoRoomForDoors();
-    return *kept;
+    return std::nullopt;
 }
 
 int Run::growAndWrite() {
-    std::uint32_t seed = options_.seed.value_or(maze::ReferenceRandom::clockSeed());
-    if (options_.candidates > 0) {
-        try {
-            seed = chooseSeed(seed);
-        } catch (const std::bad_alloc&) {
-            return notEnoughMemory();
-        } catch (const NoRoomForDoors&) {
-            return noRoomForDoors();
-        }
-    }
+    const std::uint32_t first = options_.seed.value_or(maze::ReferenceRandom::clockSeed());
+    const bool choosing = options_.candidates > 0 || options_.difficulty;
     // The seed the run did not take from the command line is told, so that --seed makes
-    // the maze again.
-    if (!options_.seed || options_.candidates > 0)
-        err_ << "seed: " << seed << '\n';
+    // the maze again; a choice tells the seed it kept instead.
+    if (!options_.seed && !choosing)
+        err_ << "seed: " << first << '\n';
     // Progress goes to a terminal, never where the maze itself is shown.
     const bool showProgress =
         streams_.errIsTerminal && !(options_.output.empty() && streams_.errSharesOutTerminal);
     ProgressLine progress(err_, showProgress);
-    MazeDocument document(options_, settings_, format_.format, seed, progress,
-                          mask_ ? &*mask_ : nullptr, starts_);
-    const std::uint64_t rows = std::uint64_t{settings_.lastRow + 1} * document.count();
-    progress.writing(0, rows);
-    std::optional<std::string> failure;
-    try {
-        failure = format_.write(document, *sink_, [&progress, rows](std::uint32_t done) {
-            progress.writing(done, rows);
-        });
-    } catch (const std::bad_alloc&) {
-        progress.done();
-        return notEnoughMemory();
-    } catch (const NoRoomForDoors&) {
-        progress.done();
-        return noRoomForDoors();
+    const std::uint32_t files = fileCount();
+    // A ramp chooses all its mazes together, before the first is written.
+    std::vector<BandChoice> ramp;
+    if (options_.difficulty && options_.difficulty->ramp) {
+        try {
+            ramp =
+                chooseRamp(options_, settings_, first, files,
+                           {format_.format, mask_ ? &*mask_ : nullptr, starts_, jobsOf(options_)});
+        } catch (const std::bad_alloc&) {
+            return notEnoughMemory();
+        }
+        if (ramp.empty())
+            return noRoomForDoors();
+    }
+    std::uint32_t next = first;
+    std::string statistics;
+    std::vector<std::uint32_t> skipped;
+    for (std::uint32_t index = 0; index < files; ++index) {
+        // Each maze is chosen on its own: a search's changes hold for its maze only.
+        ToolOptions options = options_;
+        maze::GrowSettings settings = settings_;
+        std::uint32_t seed = next;
+        if (!ramp.empty()) {
+            seed = take(ramp[index], options, settings);
+        } else if (choosing) {
+            progress.done();
+            if (const auto status = choose(seed, options, settings))
+                return *status;
+        }
+        const std::string path = outputName(index);
+        if (index > 0) {
+            OpenedSink opened = fileSink(path, streams_.closedAtStart);
+            if (!opened.sink)
+                return writeFailure(nullptr, path, opened.failure);
+            sink_ = std::move(opened.sink);
+            if (const auto status = openSideFile(path))
+                return *status;
+        }
+        options.sideFile = options_.sideFile;
+        MazeDocument document(options, settings, format_.format, seed, progress,
+                              mask_ ? &*mask_ : nullptr, starts_);
+        // Files of one maze each follow the seeds as a worksheet's pages do.
+        if (files > 1 && !choosing)
+            document.skipSeedsWithoutDoors();
+        const std::uint64_t rows = std::uint64_t{settings.lastRow + 1} * document.count();
+        const std::uint64_t allRows = rows * files;
+        const std::uint64_t before = rows * index;
+        progress.writing(before, allRows);
+        std::optional<std::string> failure;
+        try {
+            failure =
+                format_.write(document, *sink_, [&progress, before, allRows](std::uint32_t done) {
+                    progress.writing(before + done, allRows);
+                });
+        } catch (const std::bad_alloc&) {
+            progress.done();
+            return notEnoughMemory();
+        } catch (const NoRoomForDoors&) {
+            progress.done();
+            return noRoomForDoors();
+        }
+        if (files == 1) {
+            progress.done();
+            const int status = finish(failure, document, document.statistics()).value_or(kExitDone);
+            if (status == kExitDone)
+                reportSkippedSeeds(document.skippedSeeds());
+            return status;
+        }
+        // Each file is put in place once it is complete, its picture first; a failure
+        // leaves the files before it written.
+        if (!failure && sideSink_) {
+            std::optional<std::string> sideFailed = format_.writeSide(document, *sideSink_);
+            if (!sideFailed)
+                sideFailed = sideSink_->finish();
+            if (sideFailed) {
+                progress.done();
+                return writeFailure(sideSink_.get(), sidePath_, *sideFailed);
+            }
+        }
+        if (!failure)
+            failure = sink_->finish();
+        if (failure) {
+            progress.done();
+            return writeFailure(sink_.get(), path, *failure);
+        }
+        statistics += document.statistics();
+        skipped.insert(skipped.end(), document.skippedSeeds().begin(),
+                       document.skippedSeeds().end());
+        next = document.seeds().back() + 1;
     }
     progress.done();
-    const int status = finish(failure, document, document.statistics()).value_or(kExitDone);
-    if (status == kExitDone)
-        reportSkippedSeeds(document.skippedSeeds());
-    return status;
+    if (statisticsSink_) {
+        std::optional<std::string> failure = statisticsSink_->write(statistics);
+        if (!failure)
+            failure = statisticsSink_->finish();
+        if (failure)
+            return writeFailure(statisticsSink_.get(), options_.statistics, *failure);
+    }
+    reportSkippedSeeds(skipped);
+    return kExitDone;
 }
 
 }  // namespace

@@ -33,7 +33,12 @@ struct Streams {
 };
 
 // Runs the tool with `arguments` (the first is the program's name): generates one maze
-// on a fresh large model and writes it to `streams.out` or to the --output file.
+// on a fresh large model and writes it to `streams.out` or to the --output file; a PDF
+// of --count N holds N mazes, and --count N in another format writes N files, named as
+// --output with {n} replaced by each maze's number, each put in place once complete (a
+// failure stops the run and leaves the files before it). A choice (--hardest-of,
+// --easiest-of, --difficulty) tells each kept seed as "seed: S", and the settings it
+// changed as "settings: --same-direction 90".
 // Every message goes to `err` and starts with "mazegen-cli: ".
 //  - --help, --version: the text on the output, status 0.
 //  - a usage error: what is wrong, then "Try 'mazegen-cli --help' for more

@@ -51,6 +51,18 @@ struct ToolOptions {
     // of the highest (hardest) or lowest difficulty; 0 for neither.
     std::uint32_t candidates = 0;
     bool hardest = true;
+    // --difficulty: the scores the kept maze falls in, both included, and the level as
+    // typed ("hard", "60") for messages.
+    struct DifficultyBand {
+        std::uint32_t low = 0;
+        std::uint32_t high = 100;
+        std::string level;
+        // ramp: --count's mazes rise from easy to hard (cli/maze_choice.h).
+        bool ramp = false;
+    };
+    std::optional<DifficultyBand> difficulty;
+    // --jobs: the threads that grow and measure candidates; 0 for one a core (jobsOf).
+    std::uint32_t jobs = 0;
     // --mask: a mask file's name, or the cells a file keeps (formats::isMaskCellsText).
     std::string mask;
     // The mask as its file's metadata keeps it, once the run has read it.
@@ -99,6 +111,9 @@ struct ToolOptions {
         return spelled.empty() ? "--" + std::string(row) : std::string(spelled);
     }
 };
+
+// The threads a choice among candidates runs on: --jobs, or one a core.
+std::uint32_t jobsOf(const ToolOptions& options);
 
 // The format a run writes: --format when given, otherwise the one the output's name ends
 // in (formats::formatOfName), otherwise the --like file's, otherwise text.

@@ -3,11 +3,8 @@
 // with, so that the library checks, grows and writes exactly as the tool does, and says
 // so in the tool's words.
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <mutex>
 #include <new>
-#include <thread>
 
 #include "cli/maze_document.h"
 #include "cli/option_table.h"
@@ -17,6 +14,7 @@
 #include "formats/text_format.h"
 #include "maze/large_maze.h"
 #include "maze/maze_analysis.h"
+#include "maze/on_threads.h"
 #include "mazegen/mazegen.h"
 #include "mazegen_version.h"
 
@@ -270,36 +268,12 @@ void generateMany(const Settings& settings, std::uint32_t seed, std::uint32_t co
                   std::uint8_t* out, unsigned threads) {
     const Checked checked = check(settings, seed);
     const std::size_t cells = std::size_t{settings.columns} * settings.rows;
-    if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    threads = std::min<unsigned>(threads, std::max<std::uint32_t>(count, 1));
-    // Each thread takes the next maze not yet taken, so that a slow maze holds no one up.
-    std::atomic<std::uint32_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    const auto work = [&] {
-        maze::LargeMaze grid;
-        try {
-            for (std::uint32_t index = next++; index < count && !failed; index = next++) {
-                grow(checked, seed + index, false, grid);
-                copyGrid(grid, out + cells * index);
-            }
-        } catch (...) {
-            const std::lock_guard lock(failureMutex);
-            if (!failure)
-                failure = std::current_exception();
-            failed = true;
-        }
-    };
-    std::vector<std::thread> workers;
-    for (unsigned i = 1; i < threads; ++i)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    maze::onThreads(
+        count, threads, [] { return maze::LargeMaze(); },
+        [&](std::uint32_t index, maze::LargeMaze& grid) {
+            grow(checked, seed + index, false, grid);
+            copyGrid(grid, out + cells * index);
+        });
 }
 
 std::vector<std::string> formatNames() {

@@ -22,6 +22,13 @@
 #
 #   scripts/bench-cli.sh [build folder] --circle [sides...]
 #
+# With --jobs, it prints one table instead, for the choice among candidates: --hardest-of
+# 64 at 128 x 64 and at 1024 x 1024 cells, on one thread (--jobs 1) and on the default
+# (one a core) in turns, same seed in each pair, with the medians, the median of the
+# pair-by-pair speed-ups (one thread / default) and both peaks.
+#
+#   scripts/bench-cli.sh [build folder] --jobs
+#
 # With --pictures, it prints one table instead, of the outputs of one maze side by
 # side, each a median wall time of 5 runs made in turns and a ratio against the text
 # run of the same maze in the same run: text, PNG at 1, 2 and 4 pixels a cell, SVG and
@@ -50,8 +57,12 @@ if [[ ${1:-} == --pictures ]]; then
 fi
 against=
 circle=
+jobs=
 if [[ ${1:-} == --circle ]]; then
     circle=yes
+    shift
+elif [[ ${1:-} == --jobs ]]; then
+    jobs=yes
     shift
 elif [[ ${1:-} == --against ]]; then
     against=${2:?--against needs the other build folder}
@@ -111,6 +122,37 @@ if [[ -n $circle ]]; then
                        b, ratio, pa / 1024, pb / 1024, pb / pa }' "$work/pairs"
         done
     done
+    exit 0
+fi
+
+if [[ -n $jobs ]]; then
+    echo "--hardest-of 64, text to /dev/null; $(nproc) cores; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+    printf '%-10s %9s %9s %9s %11s %11s\n' size "1 job s" "default s" speed-up \
+        "1 job MiB" "default MiB"
+    for size in 128x64 1024x1024; do
+        : >"$work/pairs"
+        for ((run = 1; run <= runs; run++)); do
+            # One thread, then the default.
+            for threads in "--jobs=1" ""; do
+                start=$EPOCHREALTIME
+                /usr/bin/time -o "$work/peak" -f '%M' "$tool" --size "$size" --seed "$run" \
+                    --hardest-of 64 ${threads:+"$threads"} --format text >/dev/null 2>&1
+                kib=$(tail -n 1 "$work/peak")
+                end=$EPOCHREALTIME
+                awk -v s="$start" -v e="$end" -v k="$kib" 'BEGIN { printf "%.4f %d ", e - s, k }'
+            done >>"$work/pairs"
+            echo >>"$work/pairs"
+        done
+        # Columns: one job seconds, KiB, default seconds, KiB.
+        awk -v size="$size" \
+            -v a="$(awk '{ print $1 }' "$work/pairs" | median)" \
+            -v b="$(awk '{ print $3 }' "$work/pairs" | median)" \
+            -v ratio="$(awk '{ print $1 / ($3 > 0 ? $3 : 0.0001) }' "$work/pairs" | median)" \
+            '{ if ($2 > pa) pa = $2; if ($4 > pb) pb = $4 }
+             END { printf "%-10s %9.3f %9.3f %9.2f %11.1f %11.1f\n", size, a, b, ratio,
+                   pa / 1024, pb / 1024 }' "$work/pairs"
+    done
+    echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
     exit 0
 fi
 

@@ -2,9 +2,10 @@
 # Prints the median difficulty (and its range) of 21 seeds, 1 to 21, for mazes that
 # people would call easier or harder: small and large, last and random mode, few and
 # many attempts, low and high same-direction percentage; corner doors throughout.
-# docs/difficulty.md shows the table.
+# With `levels`, prints instead what --difficulty finds from seed 1 for each level at
+# common sizes. docs/difficulty.md shows both tables.
 #
-#   scripts/difficulty-table.sh [build folder]
+#   scripts/difficulty-table.sh [build folder] [levels]
 set -euo pipefail
 
 tool=${1:-build}/bin/mazegen-cli
@@ -22,6 +23,33 @@ row() {
     done | sort -n | awk -v label="$label" '{ v[NR] = $1 }
         END { printf "| %s | %d | %d to %d |\n", label, v[11], v[1], v[NR] }'
 }
+
+# level SIZE: one line of the levels table, what --difficulty finds from seed 1.
+level() {
+    local size=$1 name found
+    printf '| %s |' "$size"
+    for name in easy medium hard; do
+        if found=$("$tool" --size "$size" --seed 1 --difficulty "$name" --stats - -o /dev/null \
+            --format text 2>&1); then
+            printf ' %s (seed %s%s) |' \
+                "$(sed -n 's/.*"difficulty": \([0-9]*\).*/\1/p' <<<"$found")" \
+                "$(sed -n 's/^seed: //p' <<<"$found")" \
+                "$(sed -n 's/^settings:/,/p' <<<"$found")"
+        else
+            printf ' none, closest %s |' "$(sed -n 's/.*closest scored \([0-9]*\).*/\1/p' <<<"$found")"
+        fi
+    done
+    echo
+}
+
+if [ "${2:-}" = levels ]; then
+    echo "| mazes | easy | medium | hard |"
+    echo "|---|---|---|---|"
+    for size in 16x16 32x24 64x48 128x64 256x256 512x512 1024x1024; do
+        level "$size"
+    done
+    exit 0
+fi
 
 echo "| mazes | median | range |"
 echo "|---|---|---|"

@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "which with --format"},
         UsageCase{"ManyMazesInAPicture",
                   {"--count", "2", "-o", "x.png"},
-                  "--count: more than one maze needs PDF output (-f pdf or an output name "
-                  "ending in .pdf)"},
+                  "--count: 2 mazes in png go to a file each: give --output a name with {n}, "
+                  "which each maze's number replaces, such as 'x-{n}.png'"},
         UsageCase{"StatisticsBesideTheMaze",
                   {"--stats", "-"},
                   "--stats -: standard output already takes the maze; give the maze a file "

@@ -237,7 +237,7 @@ TEST_F(CutShort, WithoutEnoughMemorySaysHowMuchAndLeavesNothing) {
          "mazegen-cli: not enough memory for a 32768 x 32768 maze (about 177 MiB needed)\n"},
         {{"--size", "4096x4096", "--solution", "-f", "pdf"},
          100000u << 10,
-         "mazegen-cli: not enough memory for a 4096 x 4096 maze (about 65 MiB needed)\n"},
+         "mazegen-cli: not enough memory for a 4096 x 4096 maze (about 45 MiB needed)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "direction=none count=4) >> endobj\n%%EOF\n",
                     {},
                     "<file> holds 4 mazes, and only a PDF holds more than one; give --count 1 "
-                    "for one of them"}),
+                    "for one of them, or -o a name with {n} for a file each"}),
     [](const ::testing::TestParamInfo<RefusedFile>& param) { return param.param.name; });
 
 // The PDF's settings are found through PDF string escapes and in a hexadecimal string,

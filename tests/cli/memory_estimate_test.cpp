@@ -51,6 +51,8 @@ TEST(MemoryEstimate, IsNinetyToOneHundredFiftyPercentOfThePeak) {
         {"--size", "2048x2048", "--mode", "random", "--solution"},
         {"--size", "2048x2048", "--solution", "-o", pdf},
         {"--size", "1024x1024", "--count", "4", "-o", pdf},
+        // Two candidates grown at once, one on each thread.
+        {"--size", "2048x2048", "--hardest-of", "2", "--jobs", "2"},
     };
     for (const QStringList& run : runs) {
         QStringList arguments = QStringList{"--seed", "1"} + run;

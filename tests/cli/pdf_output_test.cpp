@@ -592,12 +592,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "mazegen-cli: --count: '1001' is not a whole number from 1 to 1000" + kTryHelp},
         RefusedCase{"CountInWords",
                     {"--count", "two"},
-                    "mazegen-cli: --count: 'two' is not a whole number from 1 to 1000" + kTryHelp},
-        RefusedCase{"CountOfPngs",
-                    {"--count", "2", "-f", "png"},
-                    "mazegen-cli: --count: more than one maze needs PDF output (-f pdf or an "
-                    "output name ending in .pdf)" +
-                        kTryHelp}),
+                    "mazegen-cli: --count: 'two' is not a whole number from 1 to 1000" + kTryHelp}),
     [](const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.name; });
 
 // The tool finds the module beside itself; a copy of the tool without it still writes

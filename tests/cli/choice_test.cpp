@@ -1,0 +1,467 @@
+// mazegen-cli's choice of a maze by its difficulty: the maze kept is the one the rules
+// name whatever the number of threads, and its reported seed makes it again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "tool_process.h"
+
+namespace cli::testing {
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+// The seed a run reports on its first line of standard error, or -1.
+qint64 reportedSeed(const QByteArray& err) {
+    if (!err.startsWith("seed: "))
+        return -1;
+    return err.mid(6, err.indexOf('\n') - 6).toLongLong();
+}
+
+// The difficulty --stats gives the maze of `arguments`, or -1 when it has no doors.
+qint64 scoreOf(const QStringList& arguments, const QString& scratch) {
+    const ToolRun run = runTool(QStringList(arguments) << "--stats"
+                                                       << "-"
+                                                       << "-o" << scratch);
+    if (run.exitCode != 0)
+        return -1;
+    return QJsonDocument::fromJson(run.out).object().value("difficulty").toInteger(-1);
+}
+
+// --hardest-of and --easiest-of on one thread and on three keep the same maze, the
+// first of the best scores among the seeds as each is measured alone, on its shape, and
+// with --loops as the tree before its loops; --seed with the reported seed makes the
+// same file.
+TEST(ToolJobs, KeepTheSameMazeOnAnyNumberOfThreads) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        QStringList settings;
+        // Given to the choice and the remade maze, not to the mazes measured alone.
+        QStringList loops;
+        const char* choice;
+        int candidates;
+        const char* file;
+    } cases[] = {
+        {{"--size", "25x15", "--mode", "random"}, {}, "--hardest-of", 7, "maze.txt"},
+        {{"--size", "30x20", "--openings", "longest"}, {}, "--easiest-of", 6, "maze.png"},
+        {{"--size", "40x40", "--shape", "circle"}, {}, "--hardest-of", 5, "maze.svg"},
+        {{"--size", "30x30"}, {"--loops", "40"}, "--hardest-of", 6, "maze.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.settings.join(' ') + " " + c.choice).toStdString());
+        const QString scratch = folder.filePath("scratch.txt");
+        std::vector<qint64> scores;
+        const bool hardest = std::string_view(c.choice) == "--hardest-of";
+        for (int seed = 70; seed < 70 + c.candidates; ++seed) {
+            QStringList alone = QStringList(c.settings) << "--seed" << QString::number(seed);
+            if (!c.settings.contains("--openings"))
+                alone << "--openings" << (c.settings.contains("--shape") ? "longest" : "corners");
+            scores.push_back(scoreOf(alone, scratch));
+        }
+        qint64 best = -1;
+        for (std::size_t i = 0; i < scores.size(); ++i) {
+            if (scores[i] >= 0 &&
+                (best < 0 || (hardest ? scores[i] > scores[static_cast<std::size_t>(best)]
+                                      : scores[i] < scores[static_cast<std::size_t>(best)])))
+                best = static_cast<qint64>(i);
+        }
+        ASSERT_GE(best, 0);
+
+        QByteArray first;
+        for (const char* jobs : {"1", "3"}) {
+            SCOPED_TRACE(std::string("--jobs ") + jobs);
+            const QString file = folder.filePath(QString(jobs) + c.file);
+            const ToolRun run = runTool(QStringList(c.settings) + c.loops
+                                        << "--seed"
+                                        << "70" << c.choice << QString::number(c.candidates)
+                                        << "--jobs" << jobs << "-o" << file);
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_EQ(reportedSeed(run.err), 70 + best) << run.err.toStdString();
+            const QByteArray bytes = fileBytes(file);
+            if (first.isEmpty())
+                first = bytes;
+            EXPECT_EQ(bytes, first);
+        }
+        const QString again = folder.filePath(QString("again") + c.file);
+        QStringList remake = QStringList(c.settings) + c.loops
+                             << "--seed" << QString::number(70 + best) << "-o" << again;
+        if (!c.settings.contains("--openings"))
+            remake << "--openings" << (c.settings.contains("--shape") ? "longest" : "corners");
+        const ToolRun run = runTool(remake);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(fileBytes(again), first);
+    }
+}
+
+// --difficulty keeps the first maze in the band in its search's order: the seeds with the
+// run's settings, then with the settings the user did not give changed. It says the seed
+// and the changes, which --seed and those options, or --like on its file, make again,
+// and the file and statistics keep them; one thread or three find the same.
+TEST(ToolDifficulty, KeepsTheFirstMazeInTheBandAndSaysHowToMakeItAgain) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString scratch = folder.filePath("scratch.txt");
+    const struct {
+        QStringList settings;
+        const char* level;
+        qint64 low;
+        qint64 high;
+        // What the search changed, as the run tells it after "settings:"; empty for none.
+        QStringList changes;
+    } cases[] = {
+        {{"--size", "32x24"}, "easy", 0, 49, {}},
+        {{"--size", "128x64"}, "hard", 63, 100, {}},
+        {{"--size", "128x64"}, "70", 68, 72, {"--same-direction", "90"}},
+        // A setting given is never changed: the search goes on to random mode.
+        {{"--size", "128x64", "--same-direction", "30"}, "70", 68, 72, {"--mode", "random"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.settings.join(' ') + " --difficulty " + c.level).toStdString());
+        QByteArray first;
+        qint64 seed = -1;
+        for (const char* jobs : {"1", "3"}) {
+            SCOPED_TRACE(std::string("--jobs ") + jobs);
+            const QString file = folder.filePath(QString(jobs) + ".png");
+            const QString stats = folder.filePath(QString(jobs) + ".json");
+            const ToolRun run =
+                runTool(QStringList(c.settings) << "--seed"
+                                                << "1"
+                                                << "--difficulty" << c.level << "--jobs" << jobs
+                                                << "--stats" << stats << "-o" << file);
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            seed = reportedSeed(run.err);
+            const QByteArray told = c.changes.isEmpty()
+                                        ? QByteArray()
+                                        : "settings: " + c.changes.join(' ').toUtf8() + "\n";
+            EXPECT_EQ(run.err, "seed: " + QByteArray::number(seed) + "\n" + told);
+            const QJsonObject object = QJsonDocument::fromJson(fileBytes(stats)).object();
+            EXPECT_EQ(object.value("seed").toInteger(), seed);
+            const qint64 score = object.value("difficulty").toInteger(-1);
+            EXPECT_GE(score, c.low);
+            EXPECT_LE(score, c.high);
+            for (qsizetype i = 0; i + 1 < c.changes.size(); i += 2) {
+                EXPECT_EQ(object.value(c.changes[i].mid(2).replace('-', '_')).toString(),
+                          c.changes[i + 1]);
+            }
+            const QByteArray bytes = fileBytes(file);
+            if (first.isEmpty())
+                first = bytes;
+            EXPECT_EQ(bytes, first);
+        }
+        // No earlier seed of the run's own settings fits; with changes, none of the 32.
+        const qint64 ownSeeds = c.changes.isEmpty() ? seed - 1 : 32;
+        for (qint64 earlier = 1; earlier <= ownSeeds; ++earlier) {
+            const qint64 score = scoreOf(QStringList(c.settings)
+                                             << "--seed" << QString::number(earlier) << "--openings"
+                                             << "corners",
+                                         scratch);
+            EXPECT_TRUE(score < c.low || score > c.high) << "seed " << earlier << ": " << score;
+        }
+        const QString again = folder.filePath("again.png");
+        ASSERT_EQ(runTool(QStringList(c.settings) + c.changes << "--seed" << QString::number(seed)
+                                                              << "--openings"
+                                                              << "corners"
+                                                              << "-o" << again)
+                      .exitCode,
+                  0);
+        EXPECT_EQ(fileBytes(again), first);
+        const QString like = folder.filePath("like.png");
+        ASSERT_EQ(runTool({"--like", folder.filePath("1.png"), "-o", like}).exitCode, 0);
+        EXPECT_EQ(fileBytes(like), first);
+    }
+}
+
+TEST(ToolDifficulty, RefusesWhatItCannotDoAndSaysTheClosestScore) {
+    const QString tryHelp = "Try 'mazegen-cli --help' for more information.\n";
+    const struct {
+        QStringList arguments;
+        std::string message;
+    } refused[] = {
+        {{"--size", "16x16", "--seed", "1", "--difficulty", "hard"},
+         "mazegen-cli: --difficulty hard: none of the 192 mazes tried scores 63 to 100; the "
+         "closest scored 43 (--seed 1 --same-direction 90): a larger maze scores higher, a "
+         "smaller one lower\n"},
+        {{"--size", "16x16", "--seed", "1", "--mode", "last", "--same-direction", "30",
+          "--difficulty", "60"},
+         "mazegen-cli: --difficulty 60: none of the 32 mazes tried scores 58 to 62; the "
+         "closest scored 42 (--seed 21): a larger maze scores higher, a smaller one lower\n"},
+        {{"--difficulty", "hard", "--hardest-of", "3"},
+         "mazegen-cli: --difficulty: keeps the first maze of a difficulty, and --hardest-of the "
+         "hardest of several: give one of them\n" +
+             tryHelp.toStdString()},
+        {{"--difficulty", "easy", "--count", "2", "-o", "x.pdf"},
+         "mazegen-cli: --difficulty: chooses one maze, and a pdf of --count 2 takes the seeds one "
+         "after another; write a file each with -o maze-{n}.png\n" +
+             tryHelp.toStdString()},
+        {{"--difficulty", "extreme"},
+         "mazegen-cli: --difficulty: 'extreme' is not easy, medium, hard, ramp or a score from 0 "
+         "to 100\n" +
+             tryHelp.toStdString()},
+        {{"--difficulty", "101"},
+         "mazegen-cli: --difficulty: '101' is not easy, medium, hard, ramp or a score from 0 to "
+         "100\n" +
+             tryHelp.toStdString()},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.toStdString(), c.message);
+    }
+}
+
+// --count with {n} in the output's name writes a file a maze, each the maze of the seed a
+// worksheet's page of the same options takes (seed 14 has no room for corner doors at
+// 3 x 6, so 12, 13 and 15, as in PdfWorksheet.SkipsASeedWithoutRoomForDoors), and each
+// the same file a run of its seed alone writes; --stats gives a line a maze.
+TEST(ToolCount, WritesAFileAMazeFollowingTheWorksheetsSeeds) {
+    for (const char* ending : {"txt", "png", "svg", "csv", "tmj", "tmx", "json"}) {
+        SCOPED_TRACE(ending);
+        const QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QStringList settings = {"--size", "3x6", "--openings", "corners"};
+        const QString stats = folder.filePath("stats.txt");
+        const ToolRun run =
+            runTool(QStringList(settings) << "--seed"
+                                          << "12"
+                                          << "--count"
+                                          << "3"
+                                          << "--stats" << stats << "-o"
+                                          << folder.filePath(QString("maze-{n}.") + ending));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err.toStdString(),
+                  "mazegen-cli: seed 14 grows a maze without room for doors, so the next seed "
+                  "was taken\n");
+        const QList<QByteArray> lines = fileBytes(stats).trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 3);
+        const int seeds[] = {12, 13, 15};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(QJsonDocument::fromJson(lines[i]).object().value("seed").toInteger(),
+                      seeds[i]);
+            // Made under the same name in a folder of its own: a map names its tile
+            // picture, which is written beside it.
+            const QTemporaryDir apart;
+            const QString name = QString("maze-%1.").arg(i + 1) + ending;
+            ASSERT_EQ(runTool(QStringList(settings) << "--seed" << QString::number(seeds[i]) << "-o"
+                                                    << apart.filePath(name))
+                          .exitCode,
+                      0);
+            EXPECT_EQ(fileBytes(folder.filePath(name)), fileBytes(apart.filePath(name)))
+                << "maze " << i + 1;
+        }
+        QStringList names = folderContents(folder.path()).keys();
+        names.sort();
+        QStringList expected;
+        for (int i = 1; i <= 3; ++i) {
+            if (QString(ending) == "tmj")
+                expected << QString("maze-%1.tiles.png").arg(i);
+            expected << QString("maze-%1.").arg(i) + ending;
+        }
+        expected << "stats.txt";
+        EXPECT_EQ(names.join(' ').toStdString(), expected.join(' ').toStdString());
+    }
+}
+
+// The number is padded to the digits of the count, so that names sort in order; every
+// {n} is replaced, for one maze too. A PDF holds all the mazes, and its name is taken as
+// it is.
+// --like on a worksheet with {n} in the output's name writes its pages as files, each
+// the maze of its page's seed (12, 13 and 15: seed 14 has no room for corner doors).
+TEST(ToolCount, WritesAWorksheetsPagesAsFiles) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString sheet = folder.filePath("sheet.pdf");
+    ASSERT_EQ(runTool({"--size", "3x6", "--seed", "12", "--count", "3", "--openings", "corners",
+                       "-o", sheet})
+                  .exitCode,
+              0);
+    const ToolRun run = runTool({"--like", sheet, "-o", folder.filePath("page-{n}.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString alone = folder.filePath("alone.txt");
+    ASSERT_EQ(
+        runTool({"--size", "3x6", "--seed", "15", "--openings", "corners", "-o", alone}).exitCode,
+        0);
+    EXPECT_EQ(fileBytes(folder.filePath("page-3.txt")), fileBytes(alone));
+    const ToolRun one = runTool({"--like", sheet, "-o", folder.filePath("page.txt")});
+    EXPECT_EQ(one.exitCode, 2);
+    EXPECT_EQ(one.err.toStdString(),
+              "mazegen-cli: --like: " + ("'" + sheet + "'").toStdString() +
+                  " holds 3 mazes, and only a PDF holds more than one; give --count 1 for one "
+                  "of them, or -o a name with {n} for a file each\n");
+}
+
+TEST(ToolCount, NamesTheFilesSoThatTheySortInOrder) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const ToolRun run =
+        runTool({"--size", "5x5", "-s", "1", "--count", "10", "-o", folder.filePath("m{n}.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(runTool({"--size", "5x5", "-s", "1", "--count", "2", "-o",
+                       folder.filePath("sheet-{n}.pdf")})
+                  .exitCode,
+              0);
+    QStringList names = folderContents(folder.path()).keys();
+    names.sort();
+    EXPECT_EQ(names.join(' ').toStdString(),
+              "m01.txt m02.txt m03.txt m04.txt m05.txt m06.txt m07.txt m08.txt m09.txt m10.txt "
+              "sheet-{n}.pdf");
+    ASSERT_EQ(runTool({"--size", "5x5", "-s", "2", "-o", folder.filePath("one-{n}.txt")}).exitCode,
+              0);
+    EXPECT_EQ(fileBytes(folder.filePath("one-1.txt")), fileBytes(folder.filePath("m02.txt")))
+        << "{n} is replaced for one maze too";
+    const ToolRun twice = runTool(
+        {"--size", "5x5", "-s", "1", "--count", "2", "-o", folder.filePath("a{n}b{n}.txt")});
+    ASSERT_EQ(twice.exitCode, 0) << twice.err.toStdString();
+    EXPECT_EQ(fileBytes(folder.filePath("a2b2.txt")), fileBytes(folder.filePath("m02.txt")));
+}
+
+// With a choice, each file's maze is chosen on its own, its search starting at the seed
+// after the maze before; each kept seed is told in order, with any changed settings.
+TEST(ToolCount, ChoosesEachMazeOnItsOwn) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString scratch = folder.filePath("scratch.txt");
+    const QStringList settings = {"--size", "25x15", "--mode", "random", "--openings", "corners"};
+    const ToolRun run = runTool(QStringList(settings) << "--seed"
+                                                      << "40"
+                                                      << "--hardest-of"
+                                                      << "4"
+                                                      << "--count"
+                                                      << "3"
+                                                      << "-o" << folder.filePath("h{n}.txt"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QByteArray> told = run.err.trimmed().split('\n');
+    ASSERT_EQ(told.size(), 3) << run.err.toStdString();
+    qint64 from = 40;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i + 1);
+        const qint64 seed = reportedSeed(told[i] + "\n");
+        qint64 best = -1;
+        qint64 bestScore = -1;
+        for (qint64 candidate = from; candidate < from + 4; ++candidate) {
+            const qint64 score =
+                scoreOf(QStringList(settings) << "--seed" << QString::number(candidate), scratch);
+            if (score > bestScore) {
+                best = candidate;
+                bestScore = score;
+            }
+        }
+        EXPECT_EQ(seed, best);
+        const QString alone = folder.filePath("alone.txt");
+        ASSERT_EQ(
+            runTool(QStringList(settings) << "--seed" << QString::number(seed) << "-o" << alone)
+                .exitCode,
+            0);
+        EXPECT_EQ(fileBytes(folder.filePath(QString("h%1.txt").arg(i + 1))), fileBytes(alone));
+        from = seed + 1;
+    }
+
+    // The second search starts at seed 2; none of the 32 seeds from there reaches 68 to 72
+    // with the run's settings or same-direction 10, the 14th does with 90.
+    const ToolRun levelled = runTool({"--size", "128x64", "--seed", "1", "--difficulty", "70",
+                                      "--count", "2", "-o", folder.filePath("d{n}.txt")});
+    ASSERT_EQ(levelled.exitCode, 0) << levelled.err.toStdString();
+    EXPECT_EQ(levelled.err.toStdString(),
+              "seed: 1\nsettings: --same-direction 90\nseed: 15\nsettings: --same-direction 90\n");
+}
+
+// --difficulty ramp: the files rise in score from the easiest maze the search finds to
+// the hardest, the same on one thread or three, each made again from what it tells.
+TEST(ToolCount, RampsFromEasyToHard) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QByteArray told;
+    std::vector<qint64> scores;
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const ToolRun run = runTool({"--size", "32x24", "--seed", "1", "--count", "5",
+                                     "--difficulty", "ramp", "--jobs", jobs, "--stats", "-", "-o",
+                                     folder.filePath(QString(jobs) + "-{n}.txt")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        if (told.isEmpty())
+            told = run.err;
+        EXPECT_EQ(run.err, told);
+        scores.clear();
+        for (const QByteArray& line : run.out.trimmed().split('\n'))
+            scores.push_back(
+                QJsonDocument::fromJson(line).object().value("difficulty").toInteger());
+        ASSERT_EQ(scores.size(), 5u);
+        EXPECT_TRUE(std::is_sorted(scores.begin(), scores.end()));
+        EXPECT_GE(scores.back() - scores.front(), 15) << "a ramp, not a level";
+        EXPECT_EQ(fileBytes(folder.filePath(QString(jobs) + "-3.txt")),
+                  fileBytes(folder.filePath("1-3.txt")));
+    }
+    // Each maze from its "seed:" line and the "settings:" line after it, if any.
+    const QList<QByteArray> lines = told.trimmed().split('\n');
+    int maze = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        ASSERT_TRUE(lines[i].startsWith("seed: ")) << lines[i].toStdString();
+        QStringList remake = {"--size",  "32x24",  "--openings",
+                              "corners", "--seed", QString::fromUtf8(lines[i].mid(6))};
+        if (i + 1 < lines.size() && lines[i + 1].startsWith("settings: "))
+            remake += QString::fromUtf8(lines[++i].mid(10)).split(' ');
+        ++maze;
+        const QString alone = folder.filePath("alone.txt");
+        ASSERT_EQ(runTool(remake << "-o" << alone).exitCode, 0);
+        EXPECT_EQ(fileBytes(alone), fileBytes(folder.filePath(QString("1-%1.txt").arg(maze))))
+            << maze;
+    }
+    EXPECT_EQ(maze, 5);
+
+    const ToolRun alone = runTool({"--difficulty", "ramp"});
+    EXPECT_EQ(alone.exitCode, 2);
+    EXPECT_EQ(alone.err.toStdString(),
+              "mazegen-cli: --difficulty ramp: rises over many mazes; give --count 2 or more\n"
+              "Try 'mazegen-cli --help' for more information.\n");
+}
+
+TEST(ToolCount, RefusesManyMazesWithoutANumberedName) {
+    const QString tryHelp = "Try 'mazegen-cli --help' for more information.\n";
+    const struct {
+        QStringList arguments;
+        std::string message;
+    } refused[] = {
+        {{"--count", "3", "-o", "maze.png"},
+         "mazegen-cli: --count: 3 mazes in png go to a file each: give --output a name with {n}, "
+         "which each maze's number replaces, such as 'maze-{n}.png'\n"},
+        {{"--count", "2", "--output=maze"},
+         "mazegen-cli: --count: 2 mazes in text go to a file each: give --output a name with "
+         "{n}, which each maze's number replaces, such as 'maze-{n}'\n"},
+        {{"--count", "3"},
+         "mazegen-cli: --count: 3 mazes in text go to a file each, not to standard output: give "
+         "-o a name with {n}, such as maze-{n}.txt\n"},
+        {{"--count", "3", "--hardest-of", "2", "-o", "sheet.pdf"},
+         "mazegen-cli: --hardest-of: chooses one maze, and a pdf of --count 3 takes the seeds "
+         "one after another; write a file each with -o maze-{n}.png\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.toStdString(), c.message + tryHelp.toStdString());
+    }
+}
+
+TEST(ToolJobs, RefusesAnotherNumberThanOneTo256) {
+    for (const char* jobs : {"0", "257", "-1", "two"}) {
+        const ToolRun run = runTool({"--jobs", jobs, "--hardest-of", "2"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.toStdString(), std::string("mazegen-cli: --jobs: '") + jobs +
+                                             "' is not a whole number from 1 to 256\n"
+                                             "Try 'mazegen-cli --help' for more information.\n");
+    }
+}
+
+}  // namespace
+}  // namespace cli::testing
