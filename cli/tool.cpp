@@ -15,6 +15,7 @@
 #include "cli/options.h"
 #include "cli/output_file.h"
 #include "cli/progress.h"
+#include "cli/run_setup.h"
 #include "formats/format_table.h"
 #include "formats/mask_file.h"
 #include "formats/metadata_text.h"
@@ -76,12 +77,7 @@ class Run {
     int writeFailure(const OutputSink* failed, const std::string& path, const std::string& reason);
     int notEnoughMemory();
     int noRoomForDoors();
-    std::string sizeText() const {
-        return std::to_string(settings_.lastColumn + 1) + " x " +
-               std::to_string(settings_.lastRow + 1);
-    }
     void reportSkippedSeeds(const std::vector<std::uint32_t>& seeds);
-    std::uint32_t chooseSeed(std::uint32_t first);
     std::optional<int> readMask();
     std::optional<int> placeShape();
     std::optional<int> finish(const std::optional<std::string>& failure,
@@ -94,8 +90,7 @@ class Run {
     const formats::FormatRow& format_;
     maze::GrowSettings settings_;
     std::optional<maze::MaskPicture> picture_;
-    std::optional<maze::CellMask> mask_;
-    std::vector<maze::CellPosition> starts_;
+    PlacedShape shape_;
     std::unique_ptr<OutputSink> sink_;
     std::unique_ptr<OutputSink> statisticsSink_;
 };
@@ -175,57 +170,14 @@ std::optional<int> Run::readMask() {
 }
 
 // The shape at the maze's size, the start cell and the starts of the shape's other pieces.
-// --start alone gives the whole rectangle as the shape, whose outer cells are its border.
 std::optional<int> Run::placeShape() {
-    if (!picture_ && !options_.shape && !options_.start)
-        return std::nullopt;
-    const std::uint32_t columns = settings_.lastColumn + 1;
-    const std::uint32_t rows = settings_.lastRow + 1;
-    if (options_.shape) {
-        picture_ = maze::shapePicture(*options_.shape, columns, rows);
-    } else if (!picture_) {
-        picture_.emplace();
-        picture_->width = 1;
-        picture_->height = 1;
-        picture_->addRow(std::vector<maze::CellRun>{{0, 1}});
-    }
-    mask_.emplace(*picture_, columns, rows);
-    picture_.reset();
-    const std::string shapeName = options_.shownName(options_.shape ? "shape" : "mask");
-    maze::CellPosition first{1, 1};
-    if (options_.start) {
-        if (options_.start->centre)
-            first = {(columns - 1) / 2, (rows - 1) / 2};
-        else
-            first = {options_.start->x, options_.start->y};
-        if (!mask_->interior(first.x, first.y)) {
-            err_ << kProgram << options_.shownName("start") << ": cell (" << first.x << ", "
-                 << first.y << ") of the " << sizeText()
-                 << " maze does not lie inside its shape with all eight of its neighbours, "
-                    "which the start of a corridor needs\n";
-            return kExitBadInput;
-        }
-    } else if (!mask_->interior(1, 1)) {
-        const auto found = mask_->firstInterior();
-        if (!found) {
-            err_ << kProgram << shapeName << ": no room for a corridor in the " << sizeText()
-                 << " maze: no cell of the shape lies inside it with all eight of its "
-                    "neighbours\n";
-            return kExitBadInput;
-        }
-        first = *found;
-    }
-    if (options_.openings == maze::Openings::Corners) {
-        err_ << kProgram << options_.shownName("openings")
-             << ": corners is for plain mazes grown from (1, 1); a shape or --start takes "
-                "longest or centre\n";
+    if (const auto failure = cli::placeShape(options_, settings_, std::move(picture_), shape_)) {
+        err_ << kProgram << *failure << '\n';
         return kExitBadInput;
     }
-    starts_ = mask_->pieceStarts(first);
-    if (starts_.size() > 1) {
-        err_ << kProgram << "the shape falls apart into " << starts_.size()
-             << " pieces with room for a corridor; each is grown from its own start\n";
-    }
+    picture_.reset();
+    if (!shape_.note.empty())
+        err_ << kProgram << shape_.note << '\n';
     return std::nullopt;
 }
 
@@ -300,38 +252,11 @@ std::optional<int> Run::finish(const std::optional<std::string>& failure,
     return std::nullopt;
 }
 
-// --hardest-of and --easiest-of: the seeds first, first + 1, ... each grown and measured
-// on its own model; the seed of the highest (lowest) difficulty, the first of equal ones.
-// A maze with no room for doors is passed over. Throws NoRoomForDoors when no maze has
-// room, std::bad_alloc when one does not fit the memory.
-std::uint32_t Run::chooseSeed(std::uint32_t first) {
-    std::optional<std::uint32_t> kept;
-    std::uint32_t keptScore = 0;
-    for (std::uint32_t i = 0; i < options_.candidates; ++i) {
-        const std::uint32_t seed = first + i;
-        maze::LargeMaze maze;
-        maze::RunState start;
-        start.direction = options_.direction;
-        maze.generate(settings_, seed, start, [](std::uint64_t) {});
-        const maze::MazeAnalysis analysis = maze::analyseMaze(maze, options_.openings, false, true);
-        if (analysis.noRoomForDoors)
-            continue;
-        const std::uint32_t score = analysis.statistics->path->difficulty;
-        if (!kept || (options_.hardest ? score > keptScore : score < keptScore)) {
-            kept = seed;
-            keptScore = score;
-        }
-    }
-    if (!kept)
-        throw NoRoomForDoors();
-    return *kept;
-}
-
 int Run::growAndWrite() {
     std::uint32_t seed = options_.seed.value_or(maze::ReferenceRandom::clockSeed());
     if (options_.candidates > 0) {
         try {
-            seed = chooseSeed(seed);
+            seed = chooseSeed(options_, settings_, seed);
         } catch (const std::bad_alloc&) {
             return notEnoughMemory();
         } catch (const NoRoomForDoors&) {
@@ -347,7 +272,7 @@ int Run::growAndWrite() {
         streams_.errIsTerminal && !(options_.output.empty() && streams_.errSharesOutTerminal);
     ProgressLine progress(err_, showProgress);
     MazeDocument document(options_, settings_, format_.format, seed, progress,
-                          mask_ ? &*mask_ : nullptr, starts_);
+                          shape_.mask ? &*shape_.mask : nullptr, shape_.starts);
     const std::uint64_t rows = std::uint64_t{settings_.lastRow + 1} * document.count();
     progress.writing(0, rows);
     std::optional<std::string> failure;
@@ -370,20 +295,6 @@ int Run::growAndWrite() {
 }
 
 }  // namespace
-
-// Blames the option that asked for doors when it was typed; otherwise says what is missing.
-std::string noRoomForDoorsMessage(const ToolOptions& options) {
-    std::string message;
-    for (const std::string_view asking : {"openings", "solution"}) {
-        if (!options.typedAs(asking).empty()) {
-            message = std::string(options.typedAs(asking)) + ": ";
-            break;
-        }
-    }
-    if (!options.mask.empty() || options.shape)
-        return message + "no room for doors: no passage lies beside a wall on the shape's edge";
-    return message + "no room for doors: no passage but the start cell lies just inside the border";
-}
 
 int runTool(const std::vector<std::string>& arguments, const Streams& streams, MessageStream& err) {
     CommandLine commandLine = parseCommandLine(arguments);
