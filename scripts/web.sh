@@ -69,7 +69,7 @@ sources() {
         tiled_metadata; do
         echo "$root/formats/$file.cpp"
     done
-    for file in maze_document message_stream option_table options progress table_texts; do
+    for file in maze_document message_stream option_table options progress run_setup table_texts; do
         echo "$root/cli/$file.cpp"
     done
     echo "$root/web/mazegen_web.cpp"
