@@ -315,7 +315,7 @@ async function main() {
       const shots = options.screenshots || work;
       for (const [name, viewport] of [['web-phone.png', { width: 390, height: 844 }], ['web-desktop.png', { width: 1280, height: 800 }]]) {
         const shot = await browser.newPage({ viewport, locale: 'ru-RU', deviceScaleFactor: 1 });
-        await shot.goto(`${origin}/?length=41&width=21&seed=7&openings=longest&solution=yes&lang=ru`);
+        await shot.goto(`${origin}/?length=41&width=41&seed=7&shape=circle&centre=yes&solution=yes&lang=ru`);
         await shot.waitForFunction(() => document.body.dataset.state === 'done', null, { timeout: 120000 });
         await shot.screenshot({ path: path.join(shots, name), fullPage: name === 'web-phone.png' });
         await shot.close();
