@@ -118,15 +118,12 @@ class WebMaze {
     }
 
     std::uint32_t columns() const { return columns_; }
+    std::uint32_t rows() const { return rows_; }
     // The seed of the last maze made or written.
     std::uint32_t seed() const { return seed_; }
     // The difficulty of the maze generate() made, 0 to 100; -1 when it has no doors or
     // has loops, as the tool's statistics give none then.
     int difficulty() const { return difficulty_; }
-    // What the tool says besides the maze about the last one made: a shape that falls
-    // apart into pieces; empty otherwise.
-    std::string note() const { return shape_.note; }
-    std::uint32_t rows() const { return rows_; }
     emscripten::val cells() const {
         return emscripten::val(emscripten::typed_memory_view(cells_.size(), cells_.data()));
     }
@@ -227,7 +224,6 @@ EMSCRIPTEN_BINDINGS(mazegen) {
         .function("rows", &WebMaze::rows)
         .function("seed", &WebMaze::seed)
         .function("difficulty", &WebMaze::difficulty)
-        .function("note", &WebMaze::note)
         .function("cells", &WebMaze::cells)
         .function("palette", &WebMaze::palette)
         .function("cellSize", &WebMaze::cellSize)
