@@ -165,9 +165,19 @@ async function main() {
       assert.equal(await page.textContent('label[for="length"]'), 'Количество клеток в длину');
       assert.equal(await page.textContent('#generate'), 'Сгенерировать лабиринт');
       assert.equal(await page.textContent('#mode legend'), 'Текущий коридор, из которого генерировать следующий коридор');
+      assert.equal(await page.textContent('label[for="shape"]'), 'Форма');
+      assert.equal(await page.textContent('#pick option[value="hardest"]'), 'Самый трудный из N');
+      await fill(page, { seed: '5', openings: 'longest' });
+      assert.equal(await generateAndWait(page), 'done');
+      const score = await page.getAttribute('#difficulty', 'data-score');
+      assert.equal(await page.textContent('#difficulty'), `Сложность: ${score} из 100`);
       await page.selectOption('#language', 'en');
       assert.equal(await page.textContent('label[for="length"]'), 'Number of cells in length');
       assert.equal(await page.getAttribute('html', 'lang'), 'en');
+      assert.equal(await page.textContent('label[for="shape"]'), 'Shape');
+      assert.equal(await page.textContent('label[for="loops"]'), 'Loops: share of dead ends opened into a neighbouring corridor, %');
+      assert.equal(await page.textContent('#pick option[value="hardest"]'), 'The hardest of N');
+      assert.equal(await page.textContent('#difficulty'), `Difficulty: ${score} of 100`);
       await page.selectOption('#language', 'ru');
     });
 
