@@ -25,7 +25,7 @@ const TEXTS = {
     kept: (hardest, n, s) => `${hardest ? 'самый трудный' : 'самый лёгкий'} из ${n}, зерно ${s}`,
     generate: 'Сгенерировать лабиринт', downloadSvg: 'Скачать SVG', downloadPng: 'Скачать PNG',
     print: 'Печать', share: 'Ссылка на этот лабиринт',
-    caption: (c, r, s) => `Лабиринт ${c} × ${r} клеток, зерно ${s}`,
+    caption: (c, r, s, d) => `Лабиринт ${c} × ${r} клеток, зерно ${s}${d >= 0 ? `, сложность ${d}` : ''}`,
     answerCaption: (c, r, s) => `Ответ: лабиринт ${c} × ${r} клеток, зерно ${s}`,
     growing: (n, t) => `Растёт лабиринт: ${n} клеток прорублено, ${t} с`,
     solving: (t) => `Ищется путь, ${t} с`, working: 'Лабиринт растёт…', preparing: 'Готовится файл…',
@@ -52,7 +52,7 @@ const TEXTS = {
     kept: (hardest, n, s) => `the ${hardest ? 'hardest' : 'easiest'} of ${n}, seed ${s}`,
     generate: 'Generate maze', downloadSvg: 'Download SVG', downloadPng: 'Download PNG',
     print: 'Print', share: 'Link to this maze',
-    caption: (c, r, s) => `Maze of ${c} × ${r} cells, seed ${s}`,
+    caption: (c, r, s, d) => `Maze of ${c} × ${r} cells, seed ${s}${d >= 0 ? `, difficulty ${d}` : ''}`,
     answerCaption: (c, r, s) => `Answer: maze of ${c} × ${r} cells, seed ${s}`,
     growing: (n, t) => `Growing: ${n} cells carved, ${t} s`,
     solving: (t) => `Finding the way, ${t} s`, working: 'The maze is growing…', preparing: 'Making the file…',
@@ -227,13 +227,12 @@ function generate() {
 }
 
 function showCaptions() {
-  const { columns, rows, seed } = shown;
+  const { columns, rows, seed, difficulty, pick } = shown;
   const command = `mazegen-cli ${shown.args.map(shellWord).join(' ')}`;
-  $('caption').textContent = `${t().caption(columns, rows, seed)} — ${command}`;
+  $('caption').textContent = `${t().caption(columns, rows, seed, difficulty)} — ${command}`;
   $('answer-caption').textContent = t().answerCaption(columns, rows, seed);
   $('command').textContent = command;
   // The tool's statistics give a difficulty only to a maze with doors and without loops.
-  const { difficulty, pick } = shown;
   $('difficulty').hidden = difficulty < 0;
   $('difficulty').dataset.score = difficulty < 0 ? '' : String(difficulty);
   $('difficulty').textContent = difficulty < 0 ? ''

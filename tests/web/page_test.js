@@ -204,7 +204,7 @@ async function main() {
           expected += ` (самый ${fields.pick === 'hardest' ? 'трудный' : 'лёгкий'} из ${fields.candidates.trim()}, зерно ${statistics.seed})`;
         }
         assert.equal(shown, expected);
-        assert.match(await page.textContent('#caption'), new RegExp(`, зерно ${statistics.seed} — mazegen-cli `));
+        assert.match(await page.textContent('#caption'), new RegExp(`, зерно ${statistics.seed}, сложность ${statistics.difficulty} — mazegen-cli `));
       });
       await check(`SVG download equals the tool's: ${label}`, async () => {
         const svg = fs.readFileSync(await download(page, '#download-svg'));
