@@ -67,6 +67,8 @@ class MazeDocument final : public formats::Document {
 
     // One line of statistics for each maze made, when they are asked for.
     const std::string& statistics() const { return statistics_; }
+    // The difficulty of each maze made, for mazes with doors and without loops.
+    const std::vector<std::uint32_t>& difficulties() const { return difficulties_; }
     // The seeds passed over because their mazes had no room for doors, in order.
     const std::vector<std::uint32_t>& skippedSeeds() const { return skippedSeeds_; }
 

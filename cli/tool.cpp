@@ -16,6 +16,7 @@
 #include "cli/options.h"
 #include "cli/output_file.h"
 #include "cli/progress.h"
+#include "cli/run_setup.h"
 #include "formats/format_table.h"
 #include "formats/mask_file.h"
 #include "formats/metadata_text.h"
@@ -108,8 +109,7 @@ class Run {
     const formats::FormatRow& format_;
     maze::GrowSettings settings_;
     std::optional<maze::MaskPicture> picture_;
-    std::optional<maze::CellMask> mask_;
-    std::vector<maze::CellPosition> starts_;
+    PlacedShape shape_;
     std::unique_ptr<OutputSink> sink_;
     // The format's second file beside the output, when it writes one.
     std::string sidePath_;
@@ -192,57 +192,14 @@ std::optional<int> Run::readMask() {
 }
 
 // The shape at the maze's size, the start cell and the starts of the shape's other pieces.
-// --start alone gives the whole rectangle as the shape, whose outer cells are its border.
 std::optional<int> Run::placeShape() {
-    if (!picture_ && !options_.shape && !options_.start)
-        return std::nullopt;
-    const std::uint32_t columns = settings_.lastColumn + 1;
-    const std::uint32_t rows = settings_.lastRow + 1;
-    if (options_.shape) {
-        picture_ = maze::shapePicture(*options_.shape, columns, rows);
-    } else if (!picture_) {
-        picture_.emplace();
-        picture_->width = 1;
-        picture_->height = 1;
-        picture_->addRow(std::vector<maze::CellRun>{{0, 1}});
-    }
-    mask_.emplace(*picture_, columns, rows);
-    picture_.reset();
-    const std::string shapeName = options_.shownName(options_.shape ? "shape" : "mask");
-    maze::CellPosition first{1, 1};
-    if (options_.start) {
-        if (options_.start->centre)
-            first = {(columns - 1) / 2, (rows - 1) / 2};
-        else
-            first = {options_.start->x, options_.start->y};
-        if (!mask_->interior(first.x, first.y)) {
-            err_ << kProgram << options_.shownName("start") << ": cell (" << first.x << ", "
-                 << first.y << ") of the " << sizeText()
-                 << " maze does not lie inside its shape with all eight of its neighbours, "
-                    "which the start of a corridor needs\n";
-            return kExitBadInput;
-        }
-    } else if (!mask_->interior(1, 1)) {
-        const auto found = mask_->firstInterior();
-        if (!found) {
-            err_ << kProgram << shapeName << ": no room for a corridor in the " << sizeText()
-                 << " maze: no cell of the shape lies inside it with all eight of its "
-                    "neighbours\n";
-            return kExitBadInput;
-        }
-        first = *found;
-    }
-    if (options_.openings == maze::Openings::Corners) {
-        err_ << kProgram << options_.shownName("openings")
-             << ": corners is for plain mazes grown from (1, 1); a shape or --start takes "
-                "longest or centre\n";
+    if (const auto failure = cli::placeShape(options_, settings_, std::move(picture_), shape_)) {
+        err_ << kProgram << *failure << '\n';
         return kExitBadInput;
     }
-    starts_ = mask_->pieceStarts(first);
-    if (starts_.size() > 1) {
-        err_ << kProgram << "the shape falls apart into " << starts_.size()
-             << " pieces with room for a corridor; each is grown from its own start\n";
-    }
+    picture_.reset();
+    if (!shape_.note.empty())
+        err_ << kProgram << shape_.note << '\n';
     return std::nullopt;
 }
 
@@ -383,7 +340,8 @@ std::uint32_t Run::take(const BandChoice& choice, ToolOptions& options,
 // changes, so that --seed makes the maze again.
 std::optional<int> Run::choose(std::uint32_t& seed, ToolOptions& options,
                                maze::GrowSettings& settings) {
-    const ChoiceSetup setup{format_.format, mask_ ? &*mask_ : nullptr, starts_, jobsOf(options)};
+    const ChoiceSetup setup{format_.format, shape_.mask ? &*shape_.mask : nullptr, shape_.starts,
+                            jobsOf(options)};
     try {
         if (options.difficulty) {
             const BandChoice choice =
@@ -421,9 +379,9 @@ int Run::growAndWrite() {
     std::vector<BandChoice> ramp;
     if (options_.difficulty && options_.difficulty->ramp) {
         try {
-            ramp =
-                chooseRamp(options_, settings_, first, files,
-                           {format_.format, mask_ ? &*mask_ : nullptr, starts_, jobsOf(options_)});
+            ramp = chooseRamp(options_, settings_, first, files,
+                              {format_.format, shape_.mask ? &*shape_.mask : nullptr, shape_.starts,
+                               jobsOf(options_)});
         } catch (const std::bad_alloc&) {
             return notEnoughMemory();
         }
@@ -456,7 +414,7 @@ int Run::growAndWrite() {
         }
         options.sideFile = options_.sideFile;
         MazeDocument document(options, settings, format_.format, seed, progress,
-                              mask_ ? &*mask_ : nullptr, starts_);
+                              shape_.mask ? &*shape_.mask : nullptr, shape_.starts);
         // Files of one maze each follow the seeds as a worksheet's pages do.
         if (files > 1 && !choosing)
             document.skipSeedsWithoutDoors();
@@ -519,20 +477,6 @@ int Run::growAndWrite() {
 }
 
 }  // namespace
-
-// Blames the option that asked for doors when it was typed; otherwise says what is missing.
-std::string noRoomForDoorsMessage(const ToolOptions& options) {
-    std::string message;
-    for (const std::string_view asking : {"openings", "solution"}) {
-        if (!options.typedAs(asking).empty()) {
-            message = std::string(options.typedAs(asking)) + ": ";
-            break;
-        }
-    }
-    if (!options.mask.empty() || options.shape)
-        return message + "no room for doors: no passage lies beside a wall on the shape's edge";
-    return message + "no room for doors: no passage but the start cell lies just inside the border";
-}
 
 int runTool(const std::vector<std::string>& arguments, const Streams& streams, MessageStream& err) {
     CommandLine commandLine = parseCommandLine(arguments);

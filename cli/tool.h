@@ -67,10 +67,4 @@ struct Streams {
 MAZEGEN_INTERNAL int runTool(const std::vector<std::string>& arguments, const Streams& streams,
                              MessageStream& err);
 
-// The tool's message, without its name, when a maze has no room for its doors, which the
-// library's callers get too (the others: cli::settingErrorText in cli/option_table.h,
-// MazeDocument::notEnoughMemoryText in cli/maze_document.h):
-// "--openings: no room for doors: ...", naming the option that asked for doors.
-std::string noRoomForDoorsMessage(const ToolOptions& options);
-
 }  // namespace cli

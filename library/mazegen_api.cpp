@@ -9,6 +9,7 @@
 #include "cli/maze_document.h"
 #include "cli/option_table.h"
 #include "cli/options.h"
+#include "cli/run_setup.h"
 #include "cli/tool.h"
 #include "formats/format_table.h"
 #include "formats/text_format.h"

@@ -69,7 +69,8 @@ sources() {
         tiled_metadata; do
         echo "$root/formats/$file.cpp"
     done
-    for file in maze_document message_stream option_table options progress table_texts; do
+    for file in maze_choice maze_document message_stream option_table options progress run_setup \
+        table_texts; do
         echo "$root/cli/$file.cpp"
     done
     echo "$root/web/mazegen_web.cpp"
@@ -88,7 +89,11 @@ write_ninja() {
     {
         # The PDF module is never loaded by the page; the writer's table only names it.
         # libpng's header, not its library, for the PNG reader that the page never calls.
-        echo "cxxflags = -std=c++20 -O2 -fexceptions -Wall -Wextra -Werror" \
+        # -msse2 with -msimd128 builds the engine's SSE2 code (the random mode's list of
+        # active cells) as WebAssembly SIMD, which browsers run since 2021 (Chrome 91,
+        # Firefox 89, Safari 16.4): without it the random mode takes about 1.9 times as
+        # long as the native tool, with it about 1.2 (scripts/bench-web.sh).
+        echo "cxxflags = -std=c++20 -O2 -fexceptions -msimd128 -msse2 -Wall -Wextra -Werror" \
             "-I$root -I$objects/generated -I/usr/include/libpng16" \
             "-DMAZEGEN_PDF_MODULE_FROM_BIN='\"none\"' -DMAZEGEN_PDF_MODULE_FROM_LIB='\"none\"'"
         # libpng's functions stay unresolved: only the tool's PNG writer and --like's

@@ -15,9 +15,17 @@ const TEXTS = {
     seed: 'Зерно (пусто — случайное)', openings: 'Входы', openingsNone: 'Нет',
     openingsCorners: 'По углам', openingsLongest: 'Дальше всего друг от друга',
     solution: 'Показать решение', answer: 'При печати — ответ на следующей странице',
+    centre: 'Вход в центре, выход на краю', shape: 'Форма', shapeNone: 'Прямоугольник',
+    shapeCircle: 'Круг', shapeRing: 'Кольцо', shapeDiamond: 'Ромб',
+    loops: 'Петли: доля тупиков, открытых в соседний коридор, %',
+    pick: 'Какой лабиринт взять', pickSeed: 'Лабиринт этого зерна',
+    pickHardest: 'Самый трудный из N', pickEasiest: 'Самый лёгкий из N',
+    candidates: 'N — сколько лабиринтов сравнить (зерно, зерно + 1, …)',
+    difficulty: (d) => `Сложность: ${d} из 100`,
+    kept: (hardest, n, s) => `${hardest ? 'самый трудный' : 'самый лёгкий'} из ${n}, зерно ${s}`,
     generate: 'Сгенерировать лабиринт', downloadSvg: 'Скачать SVG', downloadPng: 'Скачать PNG',
     print: 'Печать', share: 'Ссылка на этот лабиринт',
-    caption: (c, r, s) => `Лабиринт ${c} × ${r} клеток, зерно ${s}`,
+    caption: (c, r, s, d) => `Лабиринт ${c} × ${r} клеток, зерно ${s}${d >= 0 ? `, сложность ${d}` : ''}`,
     answerCaption: (c, r, s) => `Ответ: лабиринт ${c} × ${r} клеток, зерно ${s}`,
     growing: (n, t) => `Растёт лабиринт: ${n} клеток прорублено, ${t} с`,
     solving: (t) => `Ищется путь, ${t} с`, working: 'Лабиринт растёт…', preparing: 'Готовится файл…',
@@ -34,9 +42,17 @@ const TEXTS = {
     seed: 'Seed (empty: a random one)', openings: 'Doors', openingsNone: 'None',
     openingsCorners: 'In the corners', openingsLongest: 'Farthest apart',
     solution: 'Show the solution', answer: 'When printing, the answer on the next page',
+    centre: 'Start in the centre, exit at the edge', shape: 'Shape', shapeNone: 'Rectangle',
+    shapeCircle: 'Circle', shapeRing: 'Ring', shapeDiamond: 'Diamond',
+    loops: 'Loops: share of dead ends opened into a neighbouring corridor, %',
+    pick: 'Which maze to take', pickSeed: 'The maze of this seed',
+    pickHardest: 'The hardest of N', pickEasiest: 'The easiest of N',
+    candidates: 'N: how many mazes to compare (seed, seed + 1, …)',
+    difficulty: (d) => `Difficulty: ${d} of 100`,
+    kept: (hardest, n, s) => `the ${hardest ? 'hardest' : 'easiest'} of ${n}, seed ${s}`,
     generate: 'Generate maze', downloadSvg: 'Download SVG', downloadPng: 'Download PNG',
     print: 'Print', share: 'Link to this maze',
-    caption: (c, r, s) => `Maze of ${c} × ${r} cells, seed ${s}`,
+    caption: (c, r, s, d) => `Maze of ${c} × ${r} cells, seed ${s}${d >= 0 ? `, difficulty ${d}` : ''}`,
     answerCaption: (c, r, s) => `Answer: maze of ${c} × ${r} cells, seed ${s}`,
     growing: (n, t) => `Growing: ${n} cells carved, ${t} s`,
     solving: (t) => `Finding the way, ${t} s`, working: 'The maze is growing…', preparing: 'Making the file…',
@@ -44,10 +60,13 @@ const TEXTS = {
   },
 };
 
-const FIELDS = ['length', 'width', 'continue', 'same-direction', 'attempts', 'seed'];
+const FIELDS = ['length', 'width', 'continue', 'same-direction', 'attempts', 'seed', 'loops', 'candidates'];
+// The options whose messages go beside another control: --start centre is the centre box,
+// the number of mazes --hardest-of and --easiest-of compare is the N box.
+const FIELD_OF_OPTION = { start: 'centre', 'hardest-of': 'candidates', 'easiest-of': 'candidates' };
 const $ = (id) => document.getElementById(id);
 let language = 'ru';
-let shown = null; // {args, columns, rows, seed}
+let shown = null; // {args, columns, rows, seed, difficulty, pick}
 let worker = null;
 let busy = null; // the request the worker is on
 let nextId = 1;
@@ -71,6 +90,11 @@ function modeChanged() {
   const random = mode() === 'random';
   $('continue').disabled = !random;
   $('continue-label').classList.toggle('disabled', !random);
+  // A maze grown from the centre has one door, at the edge farthest from it.
+  $('openings').disabled = $('centre').checked;
+  const picking = $('pick').value !== 'seed';
+  $('candidates').disabled = !picking;
+  $('candidates-label').classList.toggle('disabled', !picking);
 }
 
 // The tool's arguments for the settings on the page, one a line.
@@ -78,9 +102,18 @@ function toolArguments(withSolution) {
   const args = ['--length', $('length').value, '--width', $('width').value,
     '--continue', $('continue').value, '--same-direction', $('same-direction').value,
     '--attempts', $('attempts').value, '--mode', mode(), '--seed', $('seed').value];
+  const shape = $('shape').value;
+  if (shape !== 'none') args.push('--shape', shape);
   let openings = $('openings').value;
-  if (withSolution && openings === 'none') openings = 'corners';
+  if ($('centre').checked) {
+    args.push('--start', 'centre');
+    openings = 'centre';
+  }
+  // Corners are for plain mazes grown from the corner; on a shape, the farthest apart.
+  if (withSolution && openings === 'none') openings = shape === 'none' ? 'corners' : 'longest';
   if (openings !== 'none') args.push('--openings', openings);
+  if ($('loops').value.trim() !== '0') args.push('--loops', $('loops').value);
+  if ($('pick').value !== 'seed') args.push(`--${$('pick').value}-of`, $('candidates').value);
   if (withSolution) args.push('--solution');
   return args;
 }
@@ -97,7 +130,7 @@ function clearErrors() {
 // "field\tmessage" from the worker: the tool's message beside its field.
 function showError(problem) {
   const tab = problem.indexOf('\t');
-  const field = problem.slice(0, tab);
+  const field = FIELD_OF_OPTION[problem.slice(0, tab)] || problem.slice(0, tab);
   const message = problem.slice(tab + 1);
   const target = $(`${field}-error`) || $('other-error');
   target.textContent = message;
@@ -153,6 +186,9 @@ function shareAddress() {
   for (const field of FIELDS) params.set(field, $(field).value);
   params.set('mode', mode());
   params.set('openings', $('openings').value);
+  if ($('centre').checked) params.set('centre', 'yes');
+  params.set('shape', $('shape').value);
+  params.set('pick', $('pick').value);
   if ($('solution').checked) params.set('solution', 'yes');
   if ($('answer').checked) params.set('answer', 'yes');
   params.set('lang', language);
@@ -169,7 +205,10 @@ function generate() {
   $('status').textContent = t().working;
   const started = performance.now();
   ask('generate', args, (result) => {
-    shown = { args, columns: result.columns, rows: result.rows, seed: $('seed').value };
+    shown = {
+      args, columns: result.columns, rows: result.rows, seed: result.seed, difficulty: result.difficulty,
+      pick: $('pick').value === 'seed' ? null : { hardest: $('pick').value === 'hardest', of: $('candidates').value },
+    };
     draw($('maze'), result.bitmap);
     showCaptions();
     for (const id of ['download-svg', 'download-png', 'print']) $(id).disabled = false;
@@ -188,11 +227,16 @@ function generate() {
 }
 
 function showCaptions() {
-  const { columns, rows, seed } = shown;
+  const { columns, rows, seed, difficulty, pick } = shown;
   const command = `mazegen-cli ${shown.args.map(shellWord).join(' ')}`;
-  $('caption').textContent = `${t().caption(columns, rows, seed)} — ${command}`;
+  $('caption').textContent = `${t().caption(columns, rows, seed, difficulty)} — ${command}`;
   $('answer-caption').textContent = t().answerCaption(columns, rows, seed);
   $('command').textContent = command;
+  // The tool's statistics give a difficulty only to a maze with doors and without loops.
+  $('difficulty').hidden = difficulty < 0;
+  $('difficulty').dataset.score = difficulty < 0 ? '' : String(difficulty);
+  $('difficulty').textContent = difficulty < 0 ? ''
+    : t().difficulty(difficulty) + (pick ? ` (${t().kept(pick.hardest, pick.of.trim(), seed)})` : '');
 }
 
 function draw(canvas, bitmap) {
@@ -236,6 +280,9 @@ function loadAddress() {
   for (const field of FIELDS) if (params.has(field)) $(field).value = params.get(field);
   if (params.get('mode') === 'random') document.querySelector('input[value="random"]').checked = true;
   if (params.has('openings')) $('openings').value = params.get('openings');
+  $('centre').checked = params.get('centre') === 'yes';
+  if (params.has('shape')) $('shape').value = params.get('shape');
+  if (params.has('pick')) $('pick').value = params.get('pick');
   $('solution').checked = params.get('solution') === 'yes';
   $('answer').checked = params.get('answer') === 'yes';
   const wanted = params.get('lang') || (navigator.language || 'en').slice(0, 2).toLowerCase();
@@ -249,6 +296,8 @@ $('settings').addEventListener('submit', (event) => {
   generate();
 });
 for (const radio of document.querySelectorAll('input[name="mode"]')) radio.addEventListener('change', modeChanged);
+$('centre').addEventListener('change', modeChanged);
+$('pick').addEventListener('change', modeChanged);
 $('language').addEventListener('change', () => {
   setLanguage($('language').value);
   history.replaceState(null, '', shareAddress());

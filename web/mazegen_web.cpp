@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/maze_choice.h"
 #include "cli/maze_document.h"
 #include "cli/option_table.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/run_setup.h"
 #include "formats/format_table.h"
 #include "formats/metadata_text.h"
 #include "maze/large_maze.h"
@@ -82,20 +84,26 @@ class WebMaze {
         }
         if (!options_.seed)
             return problem("seed", "--seed: the page needs a seed");
+        if (auto failure = cli::placeShape(options_, settings_, std::nullopt, shape_))
+            return problem(fieldOfUsageError(*failure), *failure);
         return {};
     }
 
     // Grows the maze of `arguments` and keeps its cells, one byte each: 0 wall,
-    // 1 passage, 2 on the solution. `report` gets the tool's progress lines. Returns
-    // check()'s answer, or the tool's message when there is no room for the doors or not
-    // enough memory.
+    // 1 passage, 2 on the solution, with its seed (the one --hardest-of or --easiest-of
+    // kept) and its difficulty. `report` gets the tool's progress lines. Returns check()'s
+    // answer, or the tool's message when there is no room for the doors or not enough
+    // memory.
     std::string generate(const std::string& arguments, emscripten::val report) {
         if (std::string failed = check(arguments); !failed.empty())
             return failed;
         cells_.clear();
         cells_.shrink_to_fit();
+        difficulty_ = -1;
         return withDocument(formats::Format::Svg, report, [this](cli::MazeDocument& document) {
             const formats::RowSource& maze = document.make(0);
+            if (!document.difficulties().empty())
+                difficulty_ = static_cast<int>(document.difficulties().front());
             columns_ = maze.columns();
             rows_ = maze.rows();
             cells_.resize(std::size_t{columns_} * rows_);
@@ -112,6 +120,11 @@ class WebMaze {
 
     std::uint32_t columns() const { return columns_; }
     std::uint32_t rows() const { return rows_; }
+    // The seed of the last maze made or written.
+    std::uint32_t seed() const { return seed_; }
+    // The difficulty of the maze generate() made, 0 to 100; -1 when it has no doors or
+    // has loops, as the tool's statistics give none then.
+    int difficulty() const { return difficulty_; }
     emscripten::val cells() const {
         return emscripten::val(emscripten::typed_memory_view(cells_.size(), cells_.data()));
     }
@@ -157,8 +170,9 @@ class WebMaze {
   private:
     // The option a usage error names: "--seed: ..." or "'x' is not ... --seed".
     static std::string fieldOfUsageError(std::string_view error) {
-        for (std::string_view name : {"length", "width", "continue", "same-direction", "attempts",
-                                      "mode", "seed", "openings", "solution"}) {
+        for (std::string_view name :
+             {"length", "width", "continue", "same-direction", "attempts", "mode", "seed",
+              "openings", "solution", "shape", "start", "loops", "hardest-of", "easiest-of"}) {
             if (error.find("--" + std::string(name)) != std::string_view::npos)
                 return std::string(name);
         }
@@ -173,14 +187,21 @@ class WebMaze {
         });
         cli::ProgressLine progress(messages, !report.isUndefined());
         try {
-            cli::MazeDocument document(options_, settings_, format, *options_.seed, progress);
+            seed_ = *options_.seed;
+            // One job: the page's WebAssembly has no threads, and the choice is the same
+            // for any number.
+            if (options_.candidates > 0) {
+                seed_ = cli::chooseExtreme(
+                    options_, settings_, seed_,
+                    {format, shape_.mask ? &*shape_.mask : nullptr, shape_.starts, 1});
+            }
+            cli::MazeDocument document(options_, settings_, format, seed_, progress,
+                                       shape_.mask ? &*shape_.mask : nullptr, shape_.starts);
             use(document);
         } catch (const std::bad_alloc&) {
             return problem("", cli::MazeDocument::notEnoughMemoryText(options_, settings_, format));
         } catch (const cli::NoRoomForDoors&) {
-            return problem("openings",
-                           "no room for doors: no passage but the start cell lies "
-                           "just inside the border");
+            return problem("openings", cli::noRoomForDoorsMessage(options_));
         }
         progress.done();
         return {};
@@ -188,6 +209,9 @@ class WebMaze {
 
     cli::ToolOptions options_;
     maze::GrowSettings settings_;
+    cli::PlacedShape shape_;
+    std::uint32_t seed_ = 0;
+    int difficulty_ = -1;
     std::uint32_t columns_ = 0;
     std::uint32_t rows_ = 0;
     std::vector<std::uint8_t> cells_;
@@ -204,6 +228,8 @@ EMSCRIPTEN_BINDINGS(mazegen) {
         .function("generate", &WebMaze::generate)
         .function("columns", &WebMaze::columns)
         .function("rows", &WebMaze::rows)
+        .function("seed", &WebMaze::seed)
+        .function("difficulty", &WebMaze::difficulty)
         .function("cells", &WebMaze::cells)
         .function("palette", &WebMaze::palette)
         .function("cellSize", &WebMaze::cellSize)

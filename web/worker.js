@@ -1,7 +1,7 @@
 // The page's worker: grows mazes with the WebAssembly build of mazegen-cli's engine
 // (mazegen.js), so that the page answers its user while a large maze grows. Messages:
 //   {id, kind: 'generate' | 'svg' | 'png', args} -> {id, progress} now and then, then
-//   {id, error: 'field\tmessage'} or {id, bitmap, columns, rows} / {id, blob}.
+//   {id, error: 'field\tmessage'} or {id, bitmap, columns, rows, seed, difficulty} / {id, blob}.
 'use strict';
 importScripts('mazegen.js', 'png.js');
 
@@ -29,7 +29,9 @@ onmessage = async (event) => {
     const error = maze.generate(args, progress);
     if (error) return postMessage({ id, error });
     const bitmap = await createImageBitmap(rgba(maze));
-    postMessage({ id, bitmap, columns: maze.columns(), rows: maze.rows() }, [bitmap]);
+    postMessage({
+      id, bitmap, columns: maze.columns(), rows: maze.rows(), seed: maze.seed(), difficulty: maze.difficulty(),
+    }, [bitmap]);
   } else if (kind === 'svg') {
     const error = maze.svg(args);
     if (error) return postMessage({ id, error });

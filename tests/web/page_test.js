@@ -1,7 +1,9 @@
 // The maze page in a real browser (Debian's chromium, driven by playwright-core), against
 // mazegen-cli: for a table of settings the canvas shows the tool's PNG pixel for pixel and
 // the SVG download is the tool's SVG byte for byte; a share link and the PNG download
-// (read back by `mazegen-cli --like`) give the same maze; a bad setting shows the tool's
+// (read back by `mazegen-cli --like`) give the same maze, and the difficulty shown is the
+// one of the tool's statistics, for the maze --hardest-of or --easiest-of keep too; a bad
+// setting shows the tool's
 // message beside its field; a 2048 x 2048 maze keeps the page answering keys; no request
 // leaves the page's origin; the print view, as a PDF rendered by pdftoppm, shows the maze.
 //
@@ -22,7 +24,7 @@ fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(work, { recursive: true });
 
 function tool(args, extra = {}) {
-  return execFileSync(options.cli, args, { maxBuffer: 1 << 30, ...extra });
+  return execFileSync(options.cli, args, { maxBuffer: 1 << 30, stdio: 'pipe', ...extra });
 }
 
 // The page's fields for one case, and the same maze as the tool's arguments.
@@ -32,16 +34,34 @@ const CASES = [
   { length: '64', width: '64', 'same-direction': '80', attempts: '3', seed: '4000000000', openings: 'corners' },
   { length: '$20', width: ' 0x10', mode: 'random', continue: '0', attempts: '0', seed: '99', solution: true },
   { length: '300', width: '1', seed: '5' },
+  { length: '61', width: '41', seed: '21', shape: 'circle', openings: 'longest' },
+  { length: '61', width: '41', seed: '8', shape: 'circle', centre: true, solution: true },
+  { length: '45', width: '45', seed: '8', shape: 'diamond' },
+  { length: '50', width: '40', seed: '6', shape: 'ring', solution: true },
+  { length: '80', width: '40', seed: '5', loops: '40', openings: 'longest', solution: true },
+  { length: '41', width: '41', seed: '2', centre: true, loops: '25', mode: 'random' },
+  { length: '50', width: '30', seed: '10', pick: 'hardest', candidates: '8', openings: 'longest' },
+  { length: '50', width: '30', seed: '4294967290', pick: 'easiest', candidates: '4', solution: true },
 ];
-const DEFAULTS = { length: '128', width: '64', continue: '50', 'same-direction': '30', attempts: '10', mode: 'last', openings: 'none' };
+const DEFAULTS = {
+  length: '128', width: '64', continue: '50', 'same-direction': '30', attempts: '10', mode: 'last', openings: 'none',
+  shape: 'none', loops: '0', pick: 'seed', candidates: '10',
+};
 
 function toolArguments(fields) {
   const f = { ...DEFAULTS, ...fields };
   const args = ['--length', f.length, '--width', f.width, '--continue', f.continue,
     '--same-direction', f['same-direction'], '--attempts', f.attempts, '--mode', f.mode, '--seed', f.seed];
+  if (f.shape !== 'none') args.push('--shape', f.shape);
   let openings = f.openings;
-  if (f.solution && openings === 'none') openings = 'corners';
+  if (f.centre) {
+    args.push('--start', 'centre');
+    openings = 'centre';
+  }
+  if (f.solution && openings === 'none') openings = f.shape === 'none' ? 'corners' : 'longest';
   if (openings !== 'none') args.push('--openings', openings);
+  if (f.loops.trim() !== '0') args.push('--loops', f.loops);
+  if (f.pick !== 'seed') args.push(`--${f.pick}-of`, f.candidates);
   if (f.solution) args.push('--solution');
   return args;
 }
@@ -55,7 +75,14 @@ async function fill(page, fields) {
     if (name === 'continue' && f.mode !== 'random') await page.$eval('#continue', (box, v) => { box.value = v; }, f[name]);
     else await page.fill(`#${name}`, f[name]);
   }
+  await page.setChecked('#centre', false);
   await page.selectOption('#openings', f.openings);
+  await page.setChecked('#centre', Boolean(f.centre));
+  await page.selectOption('#shape', f.shape);
+  await page.fill('#loops', f.loops);
+  await page.selectOption('#pick', f.pick);
+  if (f.pick === 'seed') await page.$eval('#candidates', (box, v) => { box.value = v; }, f.candidates);
+  else await page.fill('#candidates', f.candidates);
   await page.setChecked('#solution', Boolean(f.solution));
 }
 
@@ -138,9 +165,19 @@ async function main() {
       assert.equal(await page.textContent('label[for="length"]'), 'Количество клеток в длину');
       assert.equal(await page.textContent('#generate'), 'Сгенерировать лабиринт');
       assert.equal(await page.textContent('#mode legend'), 'Текущий коридор, из которого генерировать следующий коридор');
+      assert.equal(await page.textContent('label[for="shape"]'), 'Форма');
+      assert.equal(await page.textContent('#pick option[value="hardest"]'), 'Самый трудный из N');
+      await fill(page, { seed: '5', openings: 'longest' });
+      assert.equal(await generateAndWait(page), 'done');
+      const score = await page.getAttribute('#difficulty', 'data-score');
+      assert.equal(await page.textContent('#difficulty'), `Сложность: ${score} из 100`);
       await page.selectOption('#language', 'en');
       assert.equal(await page.textContent('label[for="length"]'), 'Number of cells in length');
       assert.equal(await page.getAttribute('html', 'lang'), 'en');
+      assert.equal(await page.textContent('label[for="shape"]'), 'Shape');
+      assert.equal(await page.textContent('label[for="loops"]'), 'Loops: share of dead ends opened into a neighbouring corridor, %');
+      assert.equal(await page.textContent('#pick option[value="hardest"]'), 'The hardest of N');
+      assert.equal(await page.textContent('#difficulty'), `Difficulty: ${score} of 100`);
       await page.selectOption('#language', 'ru');
     });
 
@@ -153,6 +190,21 @@ async function main() {
       await check(`canvas equals the tool's PNG: ${label}`, async () => {
         const png = tool([...args, '--cell-size', '1', '-f', 'png']);
         assert.equal(await canvasDiffers(page, png), 0);
+      });
+      await check(`the difficulty shown is the one of the tool's statistics: ${label}`, async () => {
+        const statistics = JSON.parse(String(tool([...args, '--stats', '-', '-o', '/dev/null'], { stdio: 'pipe' })));
+        const shown = await page.textContent('#difficulty');
+        if (statistics.difficulty === undefined) {
+          assert.equal(await page.isHidden('#difficulty'), true, shown);
+          return;
+        }
+        assert.equal(await page.getAttribute('#difficulty', 'data-score'), String(statistics.difficulty));
+        let expected = `Сложность: ${statistics.difficulty} из 100`;
+        if (fields.pick) {
+          expected += ` (самый ${fields.pick === 'hardest' ? 'трудный' : 'лёгкий'} из ${fields.candidates.trim()}, зерно ${statistics.seed})`;
+        }
+        assert.equal(shown, expected);
+        assert.match(await page.textContent('#caption'), new RegExp(`, зерно ${statistics.seed}, сложность ${statistics.difficulty} — mazegen-cli `));
       });
       await check(`SVG download equals the tool's: ${label}`, async () => {
         const svg = fs.readFileSync(await download(page, '#download-svg'));
@@ -193,12 +245,15 @@ async function main() {
     }
 
     await check('a settings error shows the tool\'s message beside its field', async () => {
-      for (const [field, value] of [['width', '12a'], ['attempts', '1.5'], ['seed', '-3'], ['length', '5000']]) {
-        await fill(page, { seed: '1', [field]: value });
+      const wrong = [['width', { width: '12a' }], ['attempts', { attempts: '1.5' }], ['seed', { seed: '-3' }],
+        ['length', { length: '5000' }], ['loops', { loops: '101' }], ['candidates', { pick: 'hardest', candidates: '0' }],
+        ['centre', { shape: 'ring', centre: true }]];
+      for (const [field, values] of wrong) {
+        await fill(page, { seed: '1', ...values });
         assert.equal(await generateAndWait(page), 'error');
         let expected;
         try {
-          tool(toolArguments({ seed: '1', [field]: value }).concat(['-f', 'text']), { stdio: 'pipe' });
+          tool(toolArguments({ seed: '1', ...values }).concat(['-f', 'text']), { stdio: 'pipe' });
           expected = null;
         } catch (error) {
           expected = String(error.stderr).split('\n')[0].replace(/^mazegen-cli: /, '');
@@ -270,7 +325,7 @@ async function main() {
       const shots = options.screenshots || work;
       for (const [name, viewport] of [['web-phone.png', { width: 390, height: 844 }], ['web-desktop.png', { width: 1280, height: 800 }]]) {
         const shot = await browser.newPage({ viewport, locale: 'ru-RU', deviceScaleFactor: 1 });
-        await shot.goto(`${origin}/?length=41&width=21&seed=7&openings=longest&solution=yes&lang=ru`);
+        await shot.goto(`${origin}/?length=41&width=41&seed=7&shape=circle&centre=yes&solution=yes&lang=ru`);
         await shot.waitForFunction(() => document.body.dataset.state === 'done', null, { timeout: 120000 });
         await shot.screenshot({ path: path.join(shots, name), fullPage: name === 'web-phone.png' });
         await shot.close();

@@ -1,0 +1,44 @@
+// What a run settles between reading its settings and growing its maze: where a shape
+// lies and where each of its pieces starts, and which seed --hardest-of or --easiest-of
+// keep. The tool (cli/tool.cpp) and the page (web/mazegen_web.cpp) both take them from
+// here, so that the page's maze is the tool's for the same command.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/tool_options.h"
+#include "maze/cell_mask.h"
+#include "maze/settings.h"
+
+namespace cli {
+
+// A shape placed on the maze: its cells, and the start of each piece with room for a
+// corridor, the start cell first.
+struct PlacedShape {
+    std::optional<maze::CellMask> mask;
+    std::vector<maze::CellPosition> starts;
+    // When the shape falls apart into several pieces, what the tool says about it
+    // ("the shape falls apart into 3 pieces ..."); empty otherwise.
+    std::string note;
+};
+
+// Places `options`' shape (or `picture`, a mask file's picture) at the size of `settings`
+// and finds its start: --start, else (1, 1), else the shape's first cell with room for a
+// corridor. --start alone makes the whole rectangle the shape. Leaves `placed` empty when
+// the run has no shape. Returns the tool's message, without its name, when the start lies
+// outside the shape, no cell has room for a corridor, or corners doors are asked for.
+std::optional<std::string> placeShape(const ToolOptions& options,
+                                      const maze::GrowSettings& settings,
+                                      std::optional<maze::MaskPicture> picture,
+                                      PlacedShape& placed);
+
+// The tool's message, without its name, when a maze has no room for its doors, which the
+// library's callers get too (the others: cli::settingErrorText in cli/option_table.h,
+// MazeDocument::notEnoughMemoryText in cli/maze_document.h):
+// "--openings: no room for doors: ...", naming the option that asked for doors.
+std::string noRoomForDoorsMessage(const ToolOptions& options);
+
+}  // namespace cli
