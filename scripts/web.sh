@@ -93,7 +93,10 @@ write_ninja() {
         # active cells) as WebAssembly SIMD, which browsers run since 2021 (Chrome 91,
         # Firefox 89, Safari 16.4): without it the random mode takes about 1.9 times as
         # long as the native tool, with it about 1.2 (scripts/bench-web.sh).
-        echo "cxxflags = -std=c++20 -O2 -fexceptions -msimd128 -msse2 -Wall -Wextra -Werror" \
+        # The engine, the document and the page's own code that read out the maze are
+        # built for speed, the rest (the command line, the writers) for size: the page's
+        # files stay under 600 KB.
+        echo "cxxflags = -std=c++20 -fexceptions -msimd128 -msse2 -Wall -Wextra -Werror" \
             "-I$root -I$objects/generated -I/usr/include/libpng16" \
             "-DMAZEGEN_PDF_MODULE_FROM_BIN='\"none\"' -DMAZEGEN_PDF_MODULE_FROM_LIB='\"none\"'"
         # libpng's functions stay unresolved: only the tool's PNG writer and --like's
@@ -103,11 +106,14 @@ write_ninja() {
         echo "ldflags = -O2 -fexceptions --bind -sMODULARIZE=1 -sEXPORT_NAME=createMazegen" \
             "-sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=1gb -sENVIRONMENT=web,worker,node" \
             "-sERROR_ON_UNDEFINED_SYMBOLS=0 -Wno-undefined"
-        echo "rule cxx"
-        echo "  command = em++ \$cxxflags -MMD -MF \$out.d -c \$in -o \$out"
-        echo "  depfile = \$out.d"
-        echo "  deps = gcc"
-        echo "  description = em++ \$in"
+        local level
+        for level in O2 Os; do
+            echo "rule cxx_$level"
+            echo "  command = em++ -$level \$cxxflags -MMD -MF \$out.d -c \$in -o \$out"
+            echo "  depfile = \$out.d"
+            echo "  deps = gcc"
+            echo "  description = em++ -$level \$in"
+        done
         echo "rule link"
         echo "  command = em++ \$ldflags \$in -o \$out 2>&1 | { grep -Ev 'undefined symbol: (png|_ZN7formats8writePng)' || true; }"
         echo "  description = em++ -o \$out"
@@ -115,7 +121,11 @@ write_ninja() {
         while read -r file; do
             object="$objects/$(basename "$(dirname "$file")")_$(basename "$file" .cpp).o"
             objects_list+=("$object")
-            echo "build $object: cxx $file"
+            if [[ $file == "$root"/maze/* || $file == */maze_document.cpp || $file == */mazegen_web.cpp ]]; then
+                echo "build $object: cxx_O2 $file"
+            else
+                echo "build $object: cxx_Os $file"
+            fi
         done < <(sources)
         echo "build $objects/mazegen.js | $objects/mazegen.wasm: link ${objects_list[*]}"
     } >"$objects/build.ninja.new"
