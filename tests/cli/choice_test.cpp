@@ -14,12 +14,6 @@
 namespace cli::testing {
 namespace {
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
 // The seed a run reports on its first line of standard error, or -1.
 qint64 reportedSeed(const QByteArray& err) {
     if (!err.startsWith("seed: "))

@@ -34,12 +34,6 @@ QStringList referenceArguments(const ReferenceMaze& reference) {
             QString::fromStdString(std::string(maze::directionName(reference.startDirection)))};
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
 struct RoundTripCase {
     std::string name;
     // The file's ending, which gives its format.

@@ -44,12 +44,6 @@ int expectedCode(const std::vector<std::string>& rows, std::size_t x, std::size_
     return cell == '+' ? 2 : 1;
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
 struct MapCase {
     std::string name;
     QStringList arguments;

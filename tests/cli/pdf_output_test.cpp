@@ -527,10 +527,7 @@ TEST(PdfDoorsNone, AreLeftOutWhenAskedFor) {
     EXPECT_EQ(pdfMazeFault(path, 1, 60, textRows(settings), {}), "");
     const QString again = folder.filePath("again.pdf");
     ASSERT_EQ(runTool({"--like", path, "-o", again}).exitCode, 0);
-    QFile first(path);
-    QFile second(again);
-    ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
-    EXPECT_EQ(first.readAll(), second.readAll());
+    EXPECT_EQ(fileBytes(again), fileBytes(path));
 }
 
 struct RefusedCase {

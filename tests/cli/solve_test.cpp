@@ -220,10 +220,7 @@ TEST(ToolDifficulty, IsTheEnginesScoreInTheFileAndTheStatistics) {
         // --like passes over the measured key and makes the same file again.
         const QString again = folder.filePath("again.png");
         ASSERT_EQ(runTool({"--like", picture, "-o", again}).exitCode, 0);
-        QFile first(picture);
-        QFile second(again);
-        ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
-        EXPECT_EQ(second.readAll(), first.readAll());
+        EXPECT_EQ(fileBytes(again), fileBytes(picture));
 
         const ToolRun measured =
             runTool(QStringList(settings) << "--stats"

@@ -95,12 +95,6 @@ SvgDocument readSvg(const QByteArray& bytes) {
     return document;
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
 TEST(ToolSvg, IsFewElementsWithTheSettingsTheColoursAndATitle) {
     const struct {
         QStringList arguments;

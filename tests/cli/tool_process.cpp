@@ -12,6 +12,12 @@
 
 namespace cli::testing {
 
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
 void writeOldFile(const QString& path, const QByteArray& bytes) {
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly)) << path.toStdString();

@@ -33,6 +33,9 @@ ToolRun runTool(const QStringList& arguments, const RunSetup& setup = {});
 // file's bytes or "<folder>" as value.
 QMap<QString, QByteArray> folderContents(const QString& folder);
 
+// The bytes of the file at `path`; a file that cannot be read fails the calling test.
+QByteArray fileBytes(const QString& path);
+
 // Writes `bytes` to a new file at `path`, standing for an output an earlier run left.
 // A file that cannot be written fails the calling test.
 void writeOldFile(const QString& path, const QByteArray& bytes);
