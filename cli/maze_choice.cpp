@@ -241,4 +241,13 @@ std::vector<BandChoice> chooseRamp(const ToolOptions& options, const maze::GrowS
     return ramp;
 }
 
+std::string noMazeInBandMessage(const ToolOptions& options, const BandChoice& choice) {
+    const ToolOptions::DifficultyBand& band = *options.difficulty;
+    return options.shownName("difficulty") + " " + band.level + ": none of the " +
+           std::to_string(choice.tried) + " mazes tried scores " + std::to_string(band.low) +
+           " to " + std::to_string(band.high) + "; the closest scored " +
+           std::to_string(*choice.score) + " (--seed " + std::to_string(choice.seed) +
+           changesText(choice.changes) + "): a larger maze scores higher, a smaller one lower";
+}
+
 }  // namespace cli

@@ -129,4 +129,9 @@ void applyChanges(const std::vector<SettingChange>& changes, ToolOptions& option
 // " --mode random --continue 90": the changes as options, each after a blank.
 std::string changesText(const std::vector<SettingChange>& changes);
 
+// The tool's message, without its name, when --difficulty found no maze in its band:
+// the band, the mazes tried and the closest one, which --seed and the changes remake.
+// Precondition: choice.score (some maze had room for doors) and options.difficulty.
+std::string noMazeInBandMessage(const ToolOptions& options, const BandChoice& choice);
+
 }  // namespace cli

@@ -275,11 +275,7 @@ int Run::notEnoughMemory() {
 }
 
 int Run::noMazeInBand(const BandChoice& choice) {
-    const ToolOptions::DifficultyBand& band = *options_.difficulty;
-    err_ << kProgram << options_.shownName("difficulty") << " " << band.level << ": none of the "
-         << choice.tried << " mazes tried scores " << band.low << " to " << band.high
-         << "; the closest scored " << *choice.score << " (--seed " << choice.seed
-         << changesText(choice.changes) << "): a larger maze scores higher, a smaller one lower\n";
+    err_ << kProgram << noMazeInBandMessage(options_, choice) << '\n';
     return kExitBadInput;
 }
 
