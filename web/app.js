@@ -20,9 +20,12 @@ const TEXTS = {
     loops: 'Петли: доля тупиков, открытых в соседний коридор, %',
     pick: 'Какой лабиринт взять', pickSeed: 'Лабиринт этого зерна',
     pickHardest: 'Самый трудный из N', pickEasiest: 'Самый лёгкий из N',
+    pickEasy: 'Лёгкий лабиринт', pickMedium: 'Средний лабиринт', pickHard: 'Трудный лабиринт',
+    levels: { easy: 'лёгкий', medium: 'средний', hard: 'трудный' },
     candidates: 'N — сколько лабиринтов сравнить (зерно, зерно + 1, …)',
     difficulty: (d) => `Сложность: ${d} из 100`,
     kept: (hardest, n, s) => `${hardest ? 'самый трудный' : 'самый лёгкий'} из ${n}, зерно ${s}`,
+    keptLevel: (level, s) => `${level}, зерно ${s}`,
     generate: 'Сгенерировать лабиринт', downloadSvg: 'Скачать SVG', downloadPng: 'Скачать PNG',
     print: 'Печать', share: 'Ссылка на этот лабиринт',
     caption: (c, r, s, d) => `Лабиринт ${c} × ${r} клеток, зерно ${s}${d >= 0 ? `, сложность ${d}` : ''}`,
@@ -47,9 +50,12 @@ const TEXTS = {
     loops: 'Loops: share of dead ends opened into a neighbouring corridor, %',
     pick: 'Which maze to take', pickSeed: 'The maze of this seed',
     pickHardest: 'The hardest of N', pickEasiest: 'The easiest of N',
+    pickEasy: 'An easy maze', pickMedium: 'A medium maze', pickHard: 'A hard maze',
+    levels: { easy: 'easy', medium: 'medium', hard: 'hard' },
     candidates: 'N: how many mazes to compare (seed, seed + 1, …)',
     difficulty: (d) => `Difficulty: ${d} of 100`,
     kept: (hardest, n, s) => `the ${hardest ? 'hardest' : 'easiest'} of ${n}, seed ${s}`,
+    keptLevel: (level, s) => `${level}, seed ${s}`,
     generate: 'Generate maze', downloadSvg: 'Download SVG', downloadPng: 'Download PNG',
     print: 'Print', share: 'Link to this maze',
     caption: (c, r, s, d) => `Maze of ${c} × ${r} cells, seed ${s}${d >= 0 ? `, difficulty ${d}` : ''}`,
@@ -63,7 +69,11 @@ const TEXTS = {
 const FIELDS = ['length', 'width', 'continue', 'same-direction', 'attempts', 'seed', 'loops', 'candidates'];
 // The options whose messages go beside another control: --start centre is the centre box,
 // the number of mazes --hardest-of and --easiest-of compare is the N box.
-const FIELD_OF_OPTION = { start: 'centre', 'hardest-of': 'candidates', 'easiest-of': 'candidates' };
+const FIELD_OF_OPTION = {
+  start: 'centre', 'hardest-of': 'candidates', 'easiest-of': 'candidates', difficulty: 'candidates',
+};
+// The levels --difficulty takes, offered beside the hardest and easiest of N.
+const LEVELS = ['easy', 'medium', 'hard'];
 const $ = (id) => document.getElementById(id);
 let language = 'ru';
 let shown = null; // {args, columns, rows, seed, difficulty, pick}
@@ -92,7 +102,7 @@ function modeChanged() {
   $('continue-label').classList.toggle('disabled', !random);
   // A maze grown from the centre has one door, at the edge farthest from it.
   $('openings').disabled = $('centre').checked;
-  const picking = $('pick').value !== 'seed';
+  const picking = $('pick').value === 'hardest' || $('pick').value === 'easiest';
   $('candidates').disabled = !picking;
   $('candidates-label').classList.toggle('disabled', !picking);
 }
@@ -113,7 +123,9 @@ function toolArguments(withSolution) {
   if (withSolution && openings === 'none') openings = shape === 'none' ? 'corners' : 'longest';
   if (openings !== 'none') args.push('--openings', openings);
   if ($('loops').value.trim() !== '0') args.push('--loops', $('loops').value);
-  if ($('pick').value !== 'seed') args.push(`--${$('pick').value}-of`, $('candidates').value);
+  const pick = $('pick').value;
+  if (LEVELS.includes(pick)) args.push('--difficulty', pick);
+  else if (pick !== 'seed') args.push(`--${pick}-of`, $('candidates').value);
   if (withSolution) args.push('--solution');
   return args;
 }
@@ -207,7 +219,9 @@ function generate() {
   ask('generate', args, (result) => {
     shown = {
       args, columns: result.columns, rows: result.rows, seed: result.seed, difficulty: result.difficulty,
-      pick: $('pick').value === 'seed' ? null : { hardest: $('pick').value === 'hardest', of: $('candidates').value },
+      pick: $('pick').value === 'seed' ? null
+        : { level: LEVELS.includes($('pick').value) ? $('pick').value : null,
+          hardest: $('pick').value === 'hardest', of: $('candidates').value },
     };
     draw($('maze'), result.bitmap);
     showCaptions();
@@ -236,7 +250,9 @@ function showCaptions() {
   $('difficulty').hidden = difficulty < 0;
   $('difficulty').dataset.score = difficulty < 0 ? '' : String(difficulty);
   $('difficulty').textContent = difficulty < 0 ? ''
-    : t().difficulty(difficulty) + (pick ? ` (${t().kept(pick.hardest, pick.of.trim(), seed)})` : '');
+    : t().difficulty(difficulty) + (!pick ? ''
+      : pick.level ? ` (${t().keptLevel(t().levels[pick.level], seed)})`
+        : ` (${t().kept(pick.hardest, pick.of.trim(), seed)})`);
 }
 
 function draw(canvas, bitmap) {

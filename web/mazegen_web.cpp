@@ -170,9 +170,9 @@ class WebMaze {
   private:
     // The option a usage error names: "--seed: ..." or "'x' is not ... --seed".
     static std::string fieldOfUsageError(std::string_view error) {
-        for (std::string_view name :
-             {"length", "width", "continue", "same-direction", "attempts", "mode", "seed",
-              "openings", "solution", "shape", "start", "loops", "hardest-of", "easiest-of"}) {
+        for (std::string_view name : {"length", "width", "continue", "same-direction", "attempts",
+                                      "mode", "seed", "openings", "solution", "shape", "start",
+                                      "loops", "hardest-of", "easiest-of", "difficulty"}) {
             if (error.find("--" + std::string(name)) != std::string_view::npos)
                 return std::string(name);
         }
@@ -188,14 +188,26 @@ class WebMaze {
         cli::ProgressLine progress(messages, !report.isUndefined());
         try {
             seed_ = *options_.seed;
+            // A choice by difficulty may change settings not given, for this maze only.
+            cli::ToolOptions options = options_;
+            maze::GrowSettings settings = settings_;
             // One job: the page's WebAssembly has no threads, and the choice is the same
             // for any number.
-            if (options_.candidates > 0) {
-                seed_ = cli::chooseExtreme(
-                    options_, settings_, seed_,
-                    {format, shape_.mask ? &*shape_.mask : nullptr, shape_.starts, 1});
+            const cli::ChoiceSetup setup{format, shape_.mask ? &*shape_.mask : nullptr,
+                                         shape_.starts, 1};
+            if (options.candidates > 0) {
+                seed_ = cli::chooseExtreme(options, settings, seed_, setup);
+            } else if (options.difficulty) {
+                const cli::BandChoice choice =
+                    cli::chooseInBand(options, settings, *options.difficulty, seed_, setup);
+                if (!choice.score)
+                    throw cli::NoRoomForDoors();
+                if (!choice.found)
+                    return problem("difficulty", cli::noMazeInBandMessage(options, choice));
+                cli::applyChanges(choice.changes, options, settings);
+                seed_ = choice.seed;
             }
-            cli::MazeDocument document(options_, settings_, format, seed_, progress,
+            cli::MazeDocument document(options, settings, format, seed_, progress,
                                        shape_.mask ? &*shape_.mask : nullptr, shape_.starts);
             use(document);
         } catch (const std::bad_alloc&) {

@@ -42,7 +42,11 @@ const CASES = [
   { length: '41', width: '41', seed: '2', centre: true, loops: '25', mode: 'random' },
   { length: '50', width: '30', seed: '10', pick: 'hardest', candidates: '8', openings: 'longest' },
   { length: '50', width: '30', seed: '4294967290', pick: 'easiest', candidates: '4', solution: true },
+  // The page gives every setting, so --difficulty searches seeds alone.
+  { length: '90', width: '60', seed: '3', pick: 'hard', solution: true },
+  { length: '60', width: '40', seed: '5', pick: 'medium' },
 ];
+const LEVELS = { easy: 'лёгкий', medium: 'средний', hard: 'трудный' };
 const DEFAULTS = {
   length: '128', width: '64', continue: '50', 'same-direction': '30', attempts: '10', mode: 'last', openings: 'none',
   shape: 'none', loops: '0', pick: 'seed', candidates: '10',
@@ -61,7 +65,8 @@ function toolArguments(fields) {
   if (f.solution && openings === 'none') openings = f.shape === 'none' ? 'corners' : 'longest';
   if (openings !== 'none') args.push('--openings', openings);
   if (f.loops.trim() !== '0') args.push('--loops', f.loops);
-  if (f.pick !== 'seed') args.push(`--${f.pick}-of`, f.candidates);
+  if (LEVELS[f.pick]) args.push('--difficulty', f.pick);
+  else if (f.pick !== 'seed') args.push(`--${f.pick}-of`, f.candidates);
   if (f.solution) args.push('--solution');
   return args;
 }
@@ -81,7 +86,8 @@ async function fill(page, fields) {
   await page.selectOption('#shape', f.shape);
   await page.fill('#loops', f.loops);
   await page.selectOption('#pick', f.pick);
-  if (f.pick === 'seed') await page.$eval('#candidates', (box, v) => { box.value = v; }, f.candidates);
+  // N is for the hardest and the easiest of N only; otherwise its box is disabled.
+  if (f.pick !== 'hardest' && f.pick !== 'easiest') await page.$eval('#candidates', (box, v) => { box.value = v; }, f.candidates);
   else await page.fill('#candidates', f.candidates);
   await page.setChecked('#solution', Boolean(f.solution));
 }
@@ -167,6 +173,7 @@ async function main() {
       assert.equal(await page.textContent('#mode legend'), 'Текущий коридор, из которого генерировать следующий коридор');
       assert.equal(await page.textContent('label[for="shape"]'), 'Форма');
       assert.equal(await page.textContent('#pick option[value="hardest"]'), 'Самый трудный из N');
+      assert.equal(await page.textContent('#pick option[value="hard"]'), 'Трудный лабиринт');
       await fill(page, { seed: '5', openings: 'longest' });
       assert.equal(await generateAndWait(page), 'done');
       const score = await page.getAttribute('#difficulty', 'data-score');
@@ -177,6 +184,7 @@ async function main() {
       assert.equal(await page.textContent('label[for="shape"]'), 'Shape');
       assert.equal(await page.textContent('label[for="loops"]'), 'Loops: share of dead ends opened into a neighbouring corridor, %');
       assert.equal(await page.textContent('#pick option[value="hardest"]'), 'The hardest of N');
+      assert.equal(await page.textContent('#pick option[value="hard"]'), 'A hard maze');
       assert.equal(await page.textContent('#difficulty'), `Difficulty: ${score} of 100`);
       await page.selectOption('#language', 'ru');
     });
@@ -200,7 +208,9 @@ async function main() {
         }
         assert.equal(await page.getAttribute('#difficulty', 'data-score'), String(statistics.difficulty));
         let expected = `Сложность: ${statistics.difficulty} из 100`;
-        if (fields.pick) {
+        if (LEVELS[fields.pick]) {
+          expected += ` (${LEVELS[fields.pick]}, зерно ${statistics.seed})`;
+        } else if (fields.pick) {
           expected += ` (самый ${fields.pick === 'hardest' ? 'трудный' : 'лёгкий'} из ${fields.candidates.trim()}, зерно ${statistics.seed})`;
         }
         assert.equal(shown, expected);
@@ -247,6 +257,7 @@ async function main() {
     await check('a settings error shows the tool\'s message beside its field', async () => {
       const wrong = [['width', { width: '12a' }], ['attempts', { attempts: '1.5' }], ['seed', { seed: '-3' }],
         ['length', { length: '5000' }], ['loops', { loops: '101' }], ['candidates', { pick: 'hardest', candidates: '0' }],
+        ['candidates', { pick: 'hard', length: '7', width: '7' }],
         ['centre', { shape: 'ring', centre: true }]];
       for (const [field, values] of wrong) {
         await fill(page, { seed: '1', ...values });
