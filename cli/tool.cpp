@@ -88,7 +88,8 @@ class Run {
     std::optional<int> placeShape();
     std::optional<int> openSideFile(const std::string& output);
     std::optional<int> finish(const std::optional<std::string>& failure,
-                              formats::Document& document, const std::string& statistics);
+                              formats::Document& document, const std::string& path,
+                              const std::string* statistics);
     std::optional<int> choose(std::uint32_t& seed, ToolOptions& options,
                               maze::GrowSettings& settings);
     std::uint32_t take(const BandChoice& choice, ToolOptions& options,
@@ -284,16 +285,19 @@ int Run::noRoomForDoors() {
     return kExitBadInput;
 }
 
-// All or nothing: the maze, the format's second file and the statistics are all written
-// and made ready first, and only then put in place, so that a failure of any keeps every
-// old file. The second file is put in place before the output that refers to it.
+// All or nothing: the maze written to `path`, the format's second file and, when given,
+// the statistics are all written and made ready first, and only then put in place, so
+// that a failure of any keeps every old file. The second file is put in place before the
+// output that refers to it. Files of one maze each are finished one by one, without the
+// statistics, which follow once all are written.
 std::optional<int> Run::finish(const std::optional<std::string>& failure,
-                               formats::Document& document, const std::string& statistics) {
+                               formats::Document& document, const std::string& path,
+                               const std::string* statistics) {
     std::optional<std::string> writeFailed = failure;
     if (!writeFailed)
         writeFailed = sink_->prepare();
     if (writeFailed)
-        return writeFailure(sink_.get(), outputName(0), *writeFailed);
+        return writeFailure(sink_.get(), path, *writeFailed);
     if (sideSink_) {
         std::optional<std::string> sideFailed = format_.writeSide(document, *sideSink_);
         if (!sideFailed)
@@ -301,8 +305,9 @@ std::optional<int> Run::finish(const std::optional<std::string>& failure,
         if (sideFailed)
             return writeFailure(sideSink_.get(), sidePath_, *sideFailed);
     }
-    if (statisticsSink_) {
-        std::optional<std::string> statisticsFailed = statisticsSink_->write(statistics);
+    const bool withStatistics = statisticsSink_ && statistics != nullptr;
+    if (withStatistics) {
+        std::optional<std::string> statisticsFailed = statisticsSink_->write(*statistics);
         if (!statisticsFailed)
             statisticsFailed = statisticsSink_->prepare();
         if (statisticsFailed)
@@ -313,8 +318,8 @@ std::optional<int> Run::finish(const std::optional<std::string>& failure,
             return writeFailure(sideSink_.get(), sidePath_, *committed);
     }
     if (const auto committed = sink_->commit())
-        return writeFailure(sink_.get(), outputName(0), *committed);
-    if (statisticsSink_) {
+        return writeFailure(sink_.get(), path, *committed);
+    if (withStatistics) {
         if (const auto committed = statisticsSink_->commit())
             return writeFailure(statisticsSink_.get(), options_.statistics, *committed);
     }
@@ -433,27 +438,17 @@ int Run::growAndWrite() {
         }
         if (files == 1) {
             progress.done();
-            const int status = finish(failure, document, document.statistics()).value_or(kExitDone);
+            const int status =
+                finish(failure, document, path, &document.statistics()).value_or(kExitDone);
             if (status == kExitDone)
                 reportSkippedSeeds(document.skippedSeeds());
             return status;
         }
-        // Each file is put in place once it is complete, its picture first; a failure
-        // leaves the files before it written.
-        if (!failure && sideSink_) {
-            std::optional<std::string> sideFailed = format_.writeSide(document, *sideSink_);
-            if (!sideFailed)
-                sideFailed = sideSink_->finish();
-            if (sideFailed) {
-                progress.done();
-                return writeFailure(sideSink_.get(), sidePath_, *sideFailed);
-            }
-        }
-        if (!failure)
-            failure = sink_->finish();
-        if (failure) {
+        // Each file is put in place once it is complete; a failure leaves the files
+        // before it written.
+        if (const auto status = finish(failure, document, path, nullptr)) {
             progress.done();
-            return writeFailure(sink_.get(), path, *failure);
+            return *status;
         }
         statistics += document.statistics();
         skipped.insert(skipped.end(), document.skippedSeeds().begin(),
