@@ -225,7 +225,7 @@ std::vector<BandChoice> chooseRamp(const ToolOptions& options, const maze::GrowS
     }
     // Equal targets can pick out of order: the mazes are put in order of score, then of
     // the search.
-    std::stable_sort(picked.begin(), picked.end(), [&scores](std::size_t a, std::size_t b) {
+    std::sort(picked.begin(), picked.end(), [&scores](std::size_t a, std::size_t b) {
         return *scores[a] < *scores[b] || (*scores[a] == *scores[b] && a < b);
     });
     std::vector<BandChoice> ramp;
