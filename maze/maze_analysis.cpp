@@ -262,8 +262,11 @@ class TreeAnalyser {
         // its steps from the root.
         std::size_t farthestRing = kNoCell;
         std::uint32_t farthestRingSteps = 0;
-        // kPath: the path from the root to the target, measured.
+        // kPath: the path from the root to the target, measured. kArms: the path between
+        // ringFirst and ringSecond, and centrePath the one from farthestRing to the root
+        // (with the root's door besides, as the way in ends there).
         PathMeasures path;
+        PathMeasures centrePath;
     };
 
     // The deepest ring cell a fork's subtrees walked so far gave, itself included.
@@ -272,8 +275,15 @@ class TreeAnalyser {
         std::uint16_t x;
         std::uint16_t y;
     };
-    // What the walk that measures the path keeps for a fork instead, as it looks for no
-    // ring cells: where the walk stood when it went down into the child it walks now,
+    // What the walk that measures the farthest pair's path keeps for a fork instead: the
+    // depth of its deepest ring cell (whose place is in its RingArm), and the cells
+    // entered when the walk entered the fork, itself included.
+    struct ArmedSide {
+        std::uint32_t ringDepth;
+        std::uint32_t enteredAt;
+    };
+    // What the walk that measures the path from its root keeps for a fork instead, as it
+    // looks for no ring cells: where the walk stood when it went down into the child it walks now,
     // and the cells of the children's subtrees walked so far that are wrong branches,
     // were the fork on the path. Counts of cells fit 32 bits: a side is at most 65535
     // cells.
@@ -291,6 +301,7 @@ class TreeAnalyser {
         std::uint32_t deepest;
         union Side {
             RingBest ring;
+            ArmedSide armed;
             ForkBranches branches;
         } side;
         std::uint16_t x;
@@ -299,8 +310,64 @@ class TreeAnalyser {
         // Neighbours in the grid, and whether the cell is on the path to the target.
         std::uint8_t degree;
         bool onPath;
+        // kArms: the cells of its children walked so far that are no higher than the
+        // lookahead. Such a child lies within that many steps of the fork, and all of
+        // them together in the 40 cells around it.
+        std::uint8_t lowCells;
     };
     static_assert(sizeof(Fork) == 24);
+
+    // The measures of a way up from a ring cell to a fork above it, that fork not
+    // included: what hangs off its cells, and its cells where a solver can choose.
+    struct Arm {
+        std::uint32_t wrongCells;
+        std::uint32_t farthest;
+        std::uint32_t decisions;
+    };
+
+    // What the walk that measures the farthest pair's path (kArms) keeps for each fork
+    // whose subtrees walked so far hold a ring cell (or that is one), on a stack of its
+    // own, as those forks are few: the ring cell, and what is needed to hand its arm up
+    // through the fork. Forks gain their deepest ring cell only while on top of the
+    // stack, so these are in the order of their forks. Heights are steps from the fork
+    // to the deepest cell of a child's subtree, at least 1.
+    struct RingArm {
+        // The greatest height of the fork's children walked so far other than the one
+        // holding the ring cell.
+        std::uint32_t tallest;
+        // The child holding the ring cell: its cells when higher than the lookahead
+        // (else 0), and its height; 0 and 0 when the ring cell is the fork itself.
+        std::uint32_t ringChildWrong;
+        std::uint32_t ringChildHeight;
+        // The way up from the ring cell to the fork.
+        Arm arm;
+        std::uint16_t x;
+        std::uint16_t y;
+    };
+
+    // The farthest pair of ring cells found so far, and its path measured as far as the
+    // walk has seen: the two arms and what hangs off the fork where they meet. While that
+    // fork is on the stack (open), each further child of it adds; once it is left, the
+    // part of the tree outside its subtree hangs off it too, whose cells are known at the
+    // end and whose height comes from reachBefore and the children its ancestors get
+    // after it (reachAfter).
+    struct PairPath {
+        bool found = false;
+        bool open = false;
+        bool meetingIsEnd = false;  // one of the pair is the meeting fork itself
+        std::size_t fork = 0;       // the meeting fork's place on the stack while open
+        // Once left: the forks below it on the stack that are still its ancestors.
+        std::size_t ancestors = 0;
+        std::uint64_t wrongCells = 0;
+        std::uint64_t farthest = 0;
+        std::uint64_t decisions = 0;
+        std::uint64_t meetingDepth = 0;
+        std::uint64_t meetingCells = 0;  // of its subtree, itself included
+        // Steps from the meeting fork to the farthest cell outside its subtree walked
+        // before it (from the forks below it on the stack) and after it.
+        std::uint64_t reachBefore = 0;
+        std::uint64_t reachAfter = 0;
+    };
 
     std::size_t index(std::uint32_t x, std::uint32_t y) const {
         return (std::size_t{y} + 1) * stride_ + x + 1;
@@ -369,7 +436,7 @@ class TreeAnalyser {
     Door cornersExit(std::size_t& cell) const;
     void prepareWalk(bool withMarks, std::size_t forks);
 
-    template <bool kRing, bool kParents, bool kPath>
+    template <bool kRing, bool kParents, bool kPath, bool kArms = false>
     Reach walk(std::size_t root, std::size_t target, DeadEndTally* deadEnds);
 
     const PassageGrid& grid_;
@@ -610,6 +677,7 @@ std::uint64_t TreeAnalyser::markShapeRing() {
 
 void TreeAnalyser::prepareWalk(bool withMarks, std::size_t forks) {
     forks_.reset(forks, forks);
+
     if (withMarks) {
         // The parent directions are what the solution is marked by.
         const std::size_t cells = (std::size_t{rows_} + 2) * stride_;
@@ -645,6 +713,19 @@ void TreeAnalyser::prepareWalk(bool withMarks, std::size_t forks) {
 // in the forks' ForkBranches; those after are counted as the walk comes back up to a marked fork
 // from anywhere but the path.
 //
+// kArms (with kRing): the path between the farthest pair of ring cells is measured on
+// the same walk, though the pair is known only at its end. A fork whose subtrees hold a
+// ring cell keeps, for its deepest one, the measures of the way up from that cell (its
+// arm, in a RingArm), and every fork the cells of its children walked so far; a fork
+// that is left hands the arm up through itself. When two arms meet at a fork as the
+// farthest pair so far, their measures are joined with what hangs off that fork: its
+// other children, and once it is left, the rest of the tree. That reaches from the fork
+// as far as the deepest - 2 * depth of the forks below it on the stack allows (kept as
+// records, as it seldom grows up the stack), or as the children those forks get after
+// it do. The arm that reaches the root from the farthest ring cell is the path of
+// centre doors. The walk keeps no more for a fork than the others do: the RingArms and
+// records are for the few forks that need them.
+//
 // `deadEnds`: where the dead ends are counted, or nullptr. The corridor from a dead end
 // up to its fork holds only straights and turns, so where the fork is a junction or a
 // crossroads the length is the difference of depths; below the root and ring cells it
@@ -652,7 +733,7 @@ void TreeAnalyser::prepareWalk(bool withMarks, std::size_t forks) {
 //
 // Throws std::invalid_argument when the walk enters more cells than there are
 // passages, which only a loop makes it do.
-template <bool kRing, bool kParents, bool kPath>
+template <bool kRing, bool kParents, bool kPath, bool kArms>
 TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
                                        DeadEndTally* deadEnds) {
     // Everything the loop reads lives in locals: a store through the byte-wide parent
@@ -683,6 +764,14 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
         return (std::size_t{cy} + 1) * stride + cx + 1;
     };
     Fork* const forks = forks_.data();
+    // kArms: the RingArms, and the forks whose deepest - 2 * depth is greater than that
+    // of every fork below them on the stack, with that value, as such forks are few.
+    std::vector<RingArm> ringArms;
+    struct Record {
+        std::size_t place;
+        std::int64_t value;
+    };
+    std::vector<Record> records;
     const std::uint64_t limit = passages_;
 
     Reach reach;
@@ -703,6 +792,18 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
     };
     std::int64_t bestPair = -1;
     std::uint64_t entered = 1;
+    PairPath pair;
+    // kArms: the arm from a fork's deepest ring cell (`ringArm`) up through the fork,
+    // whose children walked so far hold `walked` cells and which is `degree` cells wide
+    // (with that ring cell's door besides, where it is the fork itself).
+    auto armThrough = [](const RingArm& ringArm, const Fork& fork, std::uint64_t walked,
+                         unsigned degree) {
+        const bool end = ringArm.ringChildHeight == 0;
+        const auto wrong =
+            static_cast<std::uint32_t>(walked - fork.lowCells) - ringArm.ringChildWrong;
+        return Arm{ringArm.arm.wrongCells + wrong, std::max(ringArm.arm.farthest, ringArm.tallest),
+                   ringArm.arm.decisions + (degree + (end ? 1u : 0u) >= 3 ? 1u : 0u)};
+    };
     {
         // The root is a fork whatever its children, so the walk ends with the stack.
         const std::uint32_t x = xOf(root);
@@ -712,10 +813,16 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
         const auto x16 = static_cast<std::uint16_t>(x);
         const auto y16 = static_cast<std::uint16_t>(y);
         forks[0] = {
-            0,    0, {{ring ? 0 : kNoDepth, x16, y16}}, x16, y16, children, kSidesOpen[children],
-            false};
+            0,     0, {{ring ? 0 : kNoDepth, x16, y16}}, x16, y16, children, kSidesOpen[children],
+            false, 0};
         if constexpr (kPath)
             forks[0].side.branches = {0, 0};
+        if constexpr (kArms) {
+            forks[0].side.armed = {ring ? 0 : kNoDepth, 1};
+            if (ring)
+                ringArms.push_back({0, 0, 0, {0, 0, 0}, x16, y16});
+            records.push_back({0, 0});
+        }
         if (deadEnds != nullptr && forks[0].degree == 1)
             deadEnds->add(deadEndLength(root));
         if (children == 0) {
@@ -771,12 +878,18 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
             const auto degree = static_cast<std::uint8_t>(kSidesOpen[children] + 1);
             forks[forkCount] = {depth,  depth, {{ring ? depth : kNoDepth, x16, y16}},
                                 x16,    y16,   static_cast<std::uint8_t>(children),
-                                degree, false};
+                                degree, false, 0};
             if constexpr (kPath) {
                 forks[forkCount].side.branches = {0, 0};
                 // The target has its door besides.
                 if (isTarget)
                     onPath(forks[forkCount], degree + 1u);
+            }
+            if constexpr (kArms) {
+                forks[forkCount].side.armed = {ring ? depth : kNoDepth,
+                                               static_cast<std::uint32_t>(entered)};
+                if (ring)
+                    ringArms.push_back({0, 0, 0, {0, 0, 0}, x16, y16});
             }
             ++forkCount;
             continue;
@@ -793,8 +906,27 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
             deadEnds->add(fork.degree >= 3 ? depth - fork.depth : deadEndLength(i));
         }
         bool fromPath = isTarget;  // whether the subtree handed up holds the path
+        // kArms: the cells of the subtree handed up, the way up from deepestRing to its
+        // top, and whether it holds the farthest pair's meeting fork.
+        std::uint64_t subtreeCells = depth - forks[forkCount - 1].depth;
+        Arm arm{0, 0, 0};
+        bool fromMeeting = false;
         for (;;) {
             Fork& fork = forks[forkCount - 1];
+            [[maybe_unused]] const std::size_t place = forkCount - 1;
+            [[maybe_unused]] const std::uint32_t height = deepest - fork.depth;
+            [[maybe_unused]] std::uint64_t wrong = 0;
+            if constexpr (kArms) {
+                wrong = height > kSolverLookahead ? subtreeCells : 0;
+                if (pair.open && pair.fork == place) {
+                    pair.wrongCells += wrong;
+                    pair.farthest = std::max<std::uint64_t>(pair.farthest, height);
+                } else if (!pair.open && !fromMeeting && place < pair.ancestors) {
+                    pair.reachAfter = std::max<std::uint64_t>(
+                        pair.reachAfter,
+                        std::uint64_t{deepest} + pair.meetingDepth - 2 * fork.depth);
+                }
+            }
             if constexpr (kPath) {
                 if (!fromPath) {
                     ForkBranches& done = fork.side.branches;
@@ -808,29 +940,126 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
             }
             reach.longestPath =
                 std::max(reach.longestPath, fork.deepest + deepest - 2 * fork.depth);
-            fork.deepest = std::max(fork.deepest, deepest);
             if constexpr (kRing) {
-                RingBest& best = fork.side.ring;
+                std::uint32_t& bestDepth = kArms ? fork.side.armed.ringDepth : fork.side.ring.depth;
                 if (deepestRing != kNoDepth) {
-                    if (best.depth != kNoDepth) {
+                    if (bestDepth != kNoDepth) {
                         const std::int64_t steps =
-                            std::int64_t{best.depth} + deepestRing - 2 * std::int64_t{fork.depth};
+                            std::int64_t{bestDepth} + deepestRing - 2 * std::int64_t{fork.depth};
                         if (steps > bestPair) {
                             bestPair = steps;
                             reach.ringSteps = static_cast<std::uint32_t>(steps);
-                            reach.ringFirst = cellAt(best.x, best.y);
+                            if constexpr (kArms) {
+                                const RingArm& top = ringArms.back();
+                                reach.ringFirst = cellAt(top.x, top.y);
+                                // The children walked before this one, but the one holding
+                                // the fork's ring cell, hang off the pair's path here.
+                                const std::uint64_t walkedBefore =
+                                    entered - subtreeCells - fork.side.armed.enteredAt;
+                                pair = PairPath{};
+                                pair.found = true;
+                                pair.open = true;
+                                pair.fork = place;
+                                pair.meetingIsEnd = top.ringChildHeight == 0;
+                                pair.wrongCells = std::uint64_t{top.arm.wrongCells} +
+                                                  arm.wrongCells + walkedBefore - fork.lowCells -
+                                                  top.ringChildWrong;
+                                pair.farthest =
+                                    std::max({top.arm.farthest, arm.farthest, top.tallest});
+                                pair.decisions = std::uint64_t{top.arm.decisions} + arm.decisions;
+                            } else {
+                                reach.ringFirst = cellAt(fork.side.ring.x, fork.side.ring.y);
+                            }
                             reach.ringSecond = cellAt(ringX, ringY);
                         }
                     }
-                    if (best.depth == kNoDepth || deepestRing > best.depth)
-                        best = {deepestRing, ringX, ringY};
+                    if (bestDepth == kNoDepth || deepestRing > bestDepth) {
+                        if constexpr (kArms) {
+                            const auto childWrong = static_cast<std::uint32_t>(wrong);
+                            if (bestDepth == kNoDepth) {
+                                ringArms.push_back({fork.deepest - fork.depth, childWrong, height,
+                                                    arm, ringX, ringY});
+                            } else {
+                                // The child that held the ring cell now hangs off its arm.
+                                RingArm& top = ringArms.back();
+                                top = {std::max(top.tallest, top.ringChildHeight),
+                                       childWrong,
+                                       height,
+                                       arm,
+                                       ringX,
+                                       ringY};
+                            }
+                            bestDepth = deepestRing;
+                        } else {
+                            fork.side.ring = {deepestRing, ringX, ringY};
+                        }
+                    } else if constexpr (kArms) {
+                        ringArms.back().tallest = std::max(ringArms.back().tallest, height);
+                    }
+                } else if constexpr (kArms) {
+                    if (bestDepth != kNoDepth)
+                        ringArms.back().tallest = std::max(ringArms.back().tallest, height);
+                }
+            }
+            fork.deepest = std::max(fork.deepest, deepest);
+            if constexpr (kArms) {
+                if (height <= kSolverLookahead)
+                    fork.lowCells = static_cast<std::uint8_t>(fork.lowCells + subtreeCells);
+                const std::int64_t value =
+                    std::int64_t{fork.deepest} - 2 * std::int64_t{fork.depth};
+                if (value > records.back().value) {
+                    if (records.back().place == place)
+                        records.back().value = value;
+                    else
+                        records.push_back({place, value});
                 }
             }
             if (fork.children != 0)
                 break;
             fromPath = fork.onPath;
             deepest = fork.deepest;
-            if constexpr (kRing) {
+            if constexpr (kArms) {
+                deepestRing = fork.side.armed.ringDepth;
+                const std::uint64_t walked = entered - fork.side.armed.enteredAt;
+                if (records.back().place == place)
+                    records.pop_back();
+                if (pair.open && pair.fork == place) {
+                    pair.open = false;
+                    if (fork.degree + (pair.meetingIsEnd ? 1u : 0u) >= 3)
+                        ++pair.decisions;
+                    pair.meetingDepth = fork.depth;
+                    pair.meetingCells = walked + 1;
+                    if (place > 0) {
+                        pair.reachBefore =
+                            static_cast<std::uint64_t>(fork.depth + records.back().value);
+                    }
+                    pair.ancestors = place;
+                    fromMeeting = true;
+                } else if (pair.found && !pair.open && place < pair.ancestors) {
+                    pair.ancestors = place;
+                    fromMeeting = true;
+                } else {
+                    fromMeeting = false;
+                }
+                arm = {0, 0, 0};
+                if (deepestRing != kNoDepth) {
+                    const RingArm top = ringArms.back();
+                    ringArms.pop_back();
+                    ringX = top.x;
+                    ringY = top.y;
+                    arm = armThrough(top, fork, walked, fork.degree);
+                    if (place == 0) {
+                        // The way in from the farthest ring cell ends at the root, which
+                        // counts its door besides as the door cells do theirs.
+                        const Arm centre = armThrough(top, fork, walked, fork.degree + 1u);
+                        reach.centrePath.wrongBranchCells = centre.wrongCells;
+                        reach.centrePath.maxDistanceFromPath = centre.farthest;
+                        reach.centrePath.decisionPoints = centre.decisions;
+                    }
+                }
+                if (place > 0)
+                    subtreeCells = fork.depth - forks[place - 1].depth + walked;
+            } else if constexpr (kRing) {
                 deepestRing = fork.side.ring.depth;
                 ringX = fork.side.ring.x;
                 ringY = fork.side.ring.y;
@@ -840,6 +1069,22 @@ TreeAnalyser::Reach TreeAnalyser::walk(std::size_t root, std::size_t target,
                 if (deepestRing != kNoDepth) {
                     reach.farthestRing = cellAt(ringX, ringY);
                     reach.farthestRingSteps = deepestRing;
+                }
+                if constexpr (kArms) {
+                    if (pair.found) {
+                        // What hangs off the meeting fork on the side of its parent.
+                        const std::uint64_t above = entered - pair.meetingCells;
+                        if (above > 0) {
+                            const std::uint64_t aboveHeight =
+                                std::max(pair.reachBefore, pair.reachAfter);
+                            pair.farthest = std::max(pair.farthest, aboveHeight);
+                            if (aboveHeight > kSolverLookahead)
+                                pair.wrongCells += above;
+                        }
+                        reach.path.wrongBranchCells = pair.wrongCells;
+                        reach.path.maxDistanceFromPath = pair.farthest;
+                        reach.path.decisionPoints = pair.decisions;
+                    }
                 }
                 return reach;
             }
@@ -877,16 +1122,18 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
         if (shaped && ringWalk)
             ringCells = markShapeRing();
         const std::size_t forks = statistics.junctions + statistics.crossroads + ringCells + 1;
-        // The path is measured on the first walk where it starts at its root (corners),
-        // on a second one from one door to the other once the first has found them
-        // (longest, centre).
+        // The path is measured on the walk: from its root to the target (corners), or as
+        // the arms of the farthest ring cells meet (longest, centre).
         const bool measurePath = wantStatistics && openings != Openings::None;
         prepareWalk(wantSolution, forks);
         const std::size_t target = openings == Openings::Corners ? second : kNoCell;
         DeadEndTally deadEnds;
         DeadEndTally* const tally = wantStatistics ? &deadEnds : nullptr;
         Reach reach;
-        if (ringWalk) {
+        if (ringWalk && measurePath) {
+            reach = wantSolution ? walk<true, true, false, true>(start, target, tally)
+                                 : walk<true, false, false, true>(start, target, tally);
+        } else if (ringWalk) {
             reach = wantSolution ? walk<true, true, false>(start, target, tally)
                                  : walk<true, false, false>(start, target, tally);
         } else if (measurePath) {
@@ -953,12 +1200,8 @@ MazeAnalysis TreeAnalyser::run(Openings openings, bool wantSolution, bool wantSt
         if (wantStatistics)
             statistics.deadEndLengths = deadEnds.counts();
         const bool centre = openings == Openings::Centre;
-        if (measurePath && (openings == Openings::Longest || centre)) {
-            // The parent directions have marked the path: their memory goes before the
-            // walk takes its own.
-            parents_ = {};
-            reach.path = walk<false, false, true>(first, centre ? start : second, nullptr).path;
-        }
+        if (measurePath && centre)
+            reach.path = reach.centrePath;
         if (measurePath) {
             PathMeasures measures = reach.path;
             measures.entrance = *analysis.entrance;

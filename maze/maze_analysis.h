@@ -303,12 +303,13 @@ void copyPassages(Grid& grid, PassageGrid& passages) {
 // the same holds for 3 rows and row 1.
 //
 // Cost: one pass over the grid, one walk over the tree that enters each cell once (none
-// for corners doors alone) and, for the path between the doors, a walk up from each
-// door's cell; with statistics and the longest doors, a second walk from door to door
-// that measures the path (MazeStatistics::path). Memory besides `grid`, while it runs:
-// one bit a cell (a copy of the grid) and 24 bytes for each fork on the way from the
-// walk's root to its cell; with a solution also two bits a cell (the parent directions,
-// given back before the second walk), and one bit a cell that stays in `solution`.
+// for corners doors alone), which also measures the path between the doors
+// (MazeStatistics::path), and for the path's marks a walk up from each door's cell.
+// Memory besides `grid`, while it runs: one bit a cell (a copy of the grid) and 24 bytes
+// for each fork on the way from the walk's root to its cell (with statistics and longest
+// or centre doors, 28 more for each of those whose subtrees hold ring cells, which are few);
+// with a solution also two bits a cell (the parent directions), and one bit a cell that
+// stays in `solution`.
 //
 // Preconditions: the grid is as growMaze leaves it: the passages form one tree that
 // holds the start cell (1, 1), and the border is wall but for (1, 1) where that lies
