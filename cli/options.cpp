@@ -441,16 +441,6 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
     }
     if (options.difficulty && options.difficulty->ramp && options.count < 2)
         return "--difficulty ramp: rises over many mazes; give --count 2 or more";
-    // A worksheet's mazes follow one another from its first seed, so that its command
-    // makes it again; files of one maze each are chosen one by one.
-    if ((options.difficulty || options.candidates > 0) && options.count > 1 && format.holdsMany) {
-        const std::string_view choice = options.difficulty ? "difficulty"
-                                        : options.hardest  ? "hardest-of"
-                                                           : "easiest-of";
-        return options.shownName(choice) + ": chooses one maze, and a " + std::string(format.name) +
-               " of --count " + std::to_string(options.count) +
-               " takes the seeds one after another; write a file each with -o maze-{n}.png";
-    }
     if (options.shape && !options.mask.empty())
         return "--shape: a maze takes its shape from --mask or from --shape, not from both";
     if (options.statistics == "-" && options.output.empty())
