@@ -439,8 +439,14 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
                " the " + (options.hardest ? "hardest" : "easiest") +
                " of several: give one of them";
     }
-    if (options.difficulty && options.difficulty->ramp && options.count < 2)
+    if (options.difficulty && options.difficulty->ramp && options.count < 2) {
+        if (options.typedAs("difficulty").empty()) {
+            return "--like: " + formats::quoted(options.like) +
+                   " keeps --difficulty ramp, which rises over many mazes; give --count 2 or "
+                   "more, or make one of its mazes with the command under it";
+        }
         return "--difficulty ramp: rises over many mazes; give --count 2 or more";
+    }
     if (options.shape && !options.mask.empty())
         return "--shape: a maze takes its shape from --mask or from --shape, not from both";
     if (options.statistics == "-" && options.output.empty())

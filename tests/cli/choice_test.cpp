@@ -583,6 +583,15 @@ TEST(ToolCount, ChoosesASheetAgainWithWhatIsGivenBeside) {
         EXPECT_EQ(run.err.toStdString(), made.err.toStdString());
         EXPECT_EQ(fileBytes(liked), fileBytes(direct));
     }
+
+    const ToolRun one =
+        runTool({"--like", sheet, "--count", "1", "-o", folder.filePath("one.pdf")});
+    EXPECT_EQ(one.exitCode, 2);
+    EXPECT_EQ(one.err.toStdString(),
+              "mazegen-cli: --like: '" + sheet.toStdString() +
+                  "' keeps --difficulty ramp, which rises over many mazes; give --count 2 or "
+                  "more, or make one of its mazes with the command under it\n"
+                  "Try 'mazegen-cli --help' for more information.\n");
 }
 
 TEST(ToolCount, RefusesManyMazesWithoutANumberedName) {
