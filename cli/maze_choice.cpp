@@ -75,7 +75,12 @@ std::uint32_t distance(std::uint32_t score, const ToolOptions::DifficultyBand& b
 // A setting the user gave, on the command line or through the --like file, is never
 // changed.
 bool given(const ToolOptions& options, std::string_view option) {
-    return !options.like.empty() || !options.typedAs(option).empty();
+    if (!options.typedAs(option).empty())
+        return true;
+    if (options.like.empty())
+        return false;
+    return !options.likeFree || std::find(options.likeFree->begin(), options.likeFree->end(),
+                                          option) == options.likeFree->end();
 }
 
 // The run's settings, then every variation none of whose settings was given.
@@ -97,6 +102,18 @@ std::vector<std::vector<SettingChange>> variationsFor(const ToolOptions& options
 }
 
 }  // namespace
+
+std::vector<std::string_view> settingsFreeToChange(const ToolOptions& options) {
+    std::vector<std::string_view> free;
+    for (const auto& variation : kVariations) {
+        for (const SettingChange& change : variation) {
+            if (!change.option.empty() && !given(options, change.option) &&
+                std::find(free.begin(), free.end(), change.option) == free.end())
+                free.push_back(change.option);
+        }
+    }
+    return free;
+}
 
 void applyChanges(const std::vector<SettingChange>& changes, ToolOptions& options,
                   maze::GrowSettings& settings) {

@@ -55,6 +55,15 @@ inline constexpr std::array<std::array<SettingChange, 2>, 5> kVariations = {{
 inline constexpr std::uint32_t kMostDifficultyCandidates =
     kSeedsPerVariation * (1 + static_cast<std::uint32_t>(kVariations.size()));
 
+// The settings of kVariations that --difficulty may change for `options`, in their first
+// order there: those neither typed nor taken from the --like file (a file that keeps a
+// choice names the ones its run could change, under kFreeSettingsKey; any other file's
+// settings were all given).
+std::vector<std::string_view> settingsFreeToChange(const ToolOptions& options);
+// The key a document that keeps a --difficulty choice lists those settings under,
+// separated by blanks: "same-direction mode continue", or empty.
+inline constexpr std::string_view kFreeSettingsKey = "difficulty-may-change";
+
 // A maze a choice may keep: its seed and what it grows with. Both pointers must outlive
 // the choice.
 struct Candidate {

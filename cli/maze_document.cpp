@@ -80,6 +80,13 @@ const formats::RowSource& MazeDocument::make(std::uint32_t index) {
     // A document of many mazes takes the next seed where one grows no room for doors, so
     // a worksheet never fails on one unlucky seed; the same rule remakes it from its file.
     std::uint32_t seed = index == 0 ? seed_ : seeds_.back() + 1;
+    if (!chosen_.empty()) {
+        const BandChoice& chosen = chosen_.at(index);
+        seed = chosen.seed;
+        pageOptions_ = options_;
+        pageSettings_ = settings_;
+        applyChanges(chosen.changes, *pageOptions_, pageSettings_);
+    }
     for (std::uint32_t tries = 1;; ++tries, ++seed) {
         if (grow(seed)) {
             seeds_.push_back(seed);
@@ -87,7 +94,7 @@ const formats::RowSource& MazeDocument::make(std::uint32_t index) {
             if (analysis_.statistics && analysis_.statistics->path)
                 difficulties_.push_back(analysis_.statistics->path->difficulty);
             if (analysis_.statistics && !options_.statistics.empty())
-                statistics_ += statisticsLine(*analysis_.statistics, options_, format_, seed);
+                statistics_ += statisticsLine(*analysis_.statistics, growOptions(), format_, seed);
             return rows_.emplace(maze_, analysis_.solution);
         }
         if (!skipsSeeds_ || tries == kMostSeedsTried)
@@ -103,26 +110,27 @@ std::optional<std::uint32_t> MazeDocument::measure(std::uint32_t seed) {
 }
 
 bool MazeDocument::grow(std::uint32_t seed, bool scoreTree) {
+    const ToolOptions& options = growOptions();
     rows_.reset();
     analysis_ = {};
     way_.reset();
     maze::RunState start;
-    start.direction = options_.direction;
+    start.direction = options.direction;
     endDirection_ = maze_
-                        .generate(settings_, seed, start,
+                        .generate(growSettings(), seed, start,
                                   [this](std::uint64_t carved) { progress_.growing(carved); })
                         .direction;
     // A maze with doors is measured whether or not its statistics are written: its
     // difficulty goes into the file.
     const bool wantStatistics =
-        !options_.statistics.empty() || options_.openings != maze::Openings::None;
+        !options.statistics.empty() || options.openings != maze::Openings::None;
     maze::MazeAnalysis doors;
-    if (options_.loops > 0 && !scoreTree) {
+    if (options.loops > 0 && !scoreTree) {
         // The doors are placed on the tree, where the farthest pair is known, and the
         // loops opened after; the solution is then searched for on the maze with loops.
-        if (options_.openings != maze::Openings::None) {
+        if (options.openings != maze::Openings::None) {
             progress_.solving();
-            doors = maze::analyseMaze(maze_, options_.openings, false, false, root_);
+            doors = maze::analyseMaze(maze_, options.openings, false, false, root_);
             if (doors.noRoomForDoors)
                 return false;
         }
@@ -131,15 +139,15 @@ bool MazeDocument::grow(std::uint32_t seed, bool scoreTree) {
             if (door)
                 cut.push_back({door->x, door->y});
         }
-        const std::uint64_t loops = maze_.braid(options_.loops, cut);
+        const std::uint64_t loops = maze_.braid(options.loops, cut);
         if (wantStatistics) {
             progress_.solving();
-            analysis_ = maze::analyseLoopedMaze(maze_, doors, root_, loops, options_.solution,
+            analysis_ = maze::analyseLoopedMaze(maze_, doors, root_, loops, options.solution,
                                                 wantStatistics);
         }
     } else if (wantStatistics) {
         progress_.solving();
-        analysis_ = maze::analyseMaze(maze_, options_.openings, options_.solution && !scoreTree,
+        analysis_ = maze::analyseMaze(maze_, options.openings, options.solution && !scoreTree,
                                       wantStatistics, root_);
     }
     if (analysis_.noRoomForDoors)
@@ -215,6 +223,9 @@ formats::DocumentWords MazeDocument::words() const {
     formats::DocumentWords words;
     if (count_ == 1) {
         words.title = "Maze of " + sizeText() + " cells, seed " + std::to_string(recordedSeed());
+    } else if (!chosen_.empty()) {
+        words.title = std::to_string(count_) + " mazes of " + sizeText() +
+                      " cells, chosen by difficulty from seed " + std::to_string(seed_);
     } else {
         const std::uint32_t last = seeds_.empty() ? seed_ + (count_ - 1) : seeds_.back();
         words.title = std::to_string(count_) + " mazes of " + sizeText() + " cells, seeds " +
@@ -228,6 +239,13 @@ formats::DocumentWords MazeDocument::words() const {
 }
 
 std::string MazeDocument::mazeCommand(std::uint32_t index) const {
+    if (!chosen_.empty()) {
+        // The chosen maze alone: its seed and settings, without the choice.
+        ToolOptions options = options_;
+        maze::GrowSettings settings = settings_;
+        applyChanges(chosen_.at(index).changes, options, settings);
+        return commandFor(options, chosen_.at(index).seed);
+    }
     return commandFor(options_, index < seeds_.size() ? seeds_[index] : seed_ + index);
 }
 

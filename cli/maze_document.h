@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/maze_choice.h"
 #include "cli/progress.h"
 #include "cli/tool_options.h"
 #include "formats/document.h"
@@ -41,9 +42,10 @@ class MazeDocument final : public formats::Document {
     // doors, marks its solution and counts its statistics as the options ask. Maze 0
     // takes the document's seed, each next maze the seed after the one before; in a
     // document of many mazes (or after skipSeedsWithoutDoors) a seed whose maze has no
-    // room for its doors is skipped for the next (see skippedSeeds). Throws std::bad_alloc
-    // when the maze does not fit the memory, NoRoomForDoors when its doors cannot be
-    // placed (when skipping: in kMostSeedsTried seeds in a row).
+    // room for its doors is skipped for the next (see skippedSeeds). After takeChosen,
+    // maze `index` is the chosen one. Throws std::bad_alloc when the maze does not fit
+    // the memory, NoRoomForDoors when its doors cannot be placed (when skipping: in
+    // kMostSeedsTried seeds in a row).
     const formats::RowSource& make(std::uint32_t index) override;
     formats::Metadata metadata() const override;
     formats::DocumentWords words() const override;
@@ -62,6 +64,15 @@ class MazeDocument final : public formats::Document {
     // A document of one maze passes over seeds without room for doors as a worksheet
     // does: for one of many files (--count with {n}); its maze keeps the seed it took.
     void skipSeedsWithoutDoors() { skipsSeeds_ = true; }
+    // A worksheet of mazes chosen by difficulty (cli/maze_choice.h): maze i is grown from
+    // chosen[i]'s seed with the document's settings changed as it says, for that maze
+    // only; its statistics and its command name that seed and those settings, while the
+    // document's metadata and command keep the choice and the first seed. Precondition:
+    // one choice a maze, each of a maze with room for its doors.
+    void takeChosen(std::vector<BandChoice> chosen) {
+        chosen_ = std::move(chosen);
+        skipsSeeds_ = false;
+    }
     // The seed of each maze made, in order.
     const std::vector<std::uint32_t>& seeds() const { return seeds_; }
 
@@ -115,8 +126,18 @@ class MazeDocument final : public formats::Document {
         return count_ == 1 && !seeds_.empty() ? seeds_.front() : seed_;
     }
 
+    // The options and settings the maze being made grows with: the document's, or a
+    // chosen maze's.
+    const ToolOptions& growOptions() const { return pageOptions_ ? *pageOptions_ : options_; }
+    const maze::GrowSettings& growSettings() const {
+        return pageOptions_ ? pageSettings_ : settings_;
+    }
+
     const ToolOptions& options_;
     const maze::GrowSettings& settings_;
+    std::vector<BandChoice> chosen_;
+    std::optional<ToolOptions> pageOptions_;
+    maze::GrowSettings pageSettings_;
     formats::Format format_;
     std::uint32_t seed_;
     std::uint32_t count_;

@@ -1,5 +1,7 @@
 #include "cli/option_table.h"
 
+#include <algorithm>
+
 #include "cli/maze_choice.h"
 #include "formats/colour.h"
 #include "formats/metadata_text.h"
@@ -345,6 +347,16 @@ void recordCount(const RecordContext& context, formats::Metadata& out) {
         add(out, "count", std::to_string(context.options.count));
 }
 
+constexpr char kHardestOf[] = "hardest-of";
+constexpr char kEasiestOf[] = "easiest-of";
+
+template <bool Hardest, const char* Name>
+void recordCandidates(const RecordContext& context, formats::Metadata& out) {
+    if (keepsChoice(context) && context.options.candidates > 0 &&
+        context.options.hardest == Hardest)
+        add(out, Name, std::to_string(context.options.candidates));
+}
+
 template <bool Hardest>
 Refusal applyCandidates(std::string_view text, ToolOptions& options) {
     const auto value = plainNumber(text, kMaxCount);
@@ -375,6 +387,20 @@ Refusal applyDifficulty(std::string_view text, ToolOptions& options) {
         ToolOptions::DifficultyBand{score > kScoreTolerance ? score - kScoreTolerance : 0,
                                     std::min<std::uint32_t>(100, score + kScoreTolerance), level};
     return std::nullopt;
+}
+
+// A file also names the settings the search was free to change, which --like leaves
+// free again; a command leaves them out instead (see recorded).
+void recordDifficulty(const RecordContext& context, formats::Metadata& out) {
+    if (!keepsChoice(context) || !context.options.difficulty)
+        return;
+    add(out, "difficulty", context.options.difficulty->level);
+    if (context.where != Record::File)
+        return;
+    std::string free;
+    for (const std::string_view setting : settingsFreeToChange(context.options))
+        free.append(free.empty() ? "" : " ").append(setting);
+    add(out, kFreeSettingsKey, free);
 }
 
 Refusal applyJobs(std::string_view text, ToolOptions& options) {
@@ -652,21 +678,27 @@ std::vector<OptionRow> makeTable() {
                                "another format one a file, named as --output with {n} replaced "
                                "by the maze's number padded to the digits of N (-o m{n}.png "
                                "--count 12: m01.png to m12.png). With --hardest-of, "
-                               "--easiest-of or --difficulty each file's maze is chosen on its "
-                               "own. Default: 1.");
+                               "--easiest-of or --difficulty each maze, a page's or a file's, "
+                               "is chosen on its own. Default: 1.");
     count.apply = applyCount;
     count.record = recordCount;
     count.fromFile = true;
 
-    row("hardest-of", {}, 0, "N",
-        "Grows N mazes from the seed and the seeds after it and keeps the one of the highest "
-        "difficulty (the first of equal ones), 1 to " +
-            std::to_string(kMaxCount) +
-            "; its seed is printed as 'seed: N', and --seed N makes it again. Without "
-            "--openings the doors are at the corners.")
-        .apply = applyCandidates<true>;
-    row("easiest-of", {}, 0, "N", "As --hardest-of, keeping the lowest difficulty.").apply =
-        applyCandidates<false>;
+    auto choice = [](OptionRow& added, auto apply, auto record) {
+        added.apply = apply;
+        added.record = record;
+        added.fromFile = true;
+        added.choosesMazes = true;
+    };
+    choice(row(kHardestOf, {}, 0, "N",
+               "Grows N mazes from the seed and the seeds after it and keeps the one of the "
+               "highest difficulty (the first of equal ones), 1 to " +
+                   std::to_string(kMaxCount) +
+                   "; its seed is printed as 'seed: N', and --seed N makes it again. Without "
+                   "--openings the doors are at the corners."),
+           applyCandidates<true>, recordCandidates<true, kHardestOf>);
+    choice(row(kEasiestOf, {}, 0, "N", "As --hardest-of, keeping the lowest difficulty."),
+           applyCandidates<false>, recordCandidates<false, kEasiestOf>);
     OptionRow& difficulty =
         row("difficulty", {}, 0, "LEVEL",
             "Keeps the first maze whose difficulty is " + difficultyLevelsHelp() + ", or within " +
@@ -677,7 +709,8 @@ std::vector<OptionRow> makeTable() {
                 std::to_string(kMostDifficultyCandidates) +
                 " mazes; prints the seed and any setting changed. Without --openings the doors are "
                 "at the corners.");
-    difficulty.apply = applyDifficulty;
+    choice(difficulty, applyDifficulty, recordDifficulty);
+    difficulty.fileKey = "difficulty-choice";
     difficulty.offers = Offers::Words;
     for (const DifficultyLevel& named : kDifficultyLevels)
         difficulty.words.emplace_back(named.name);
@@ -736,11 +769,29 @@ const OptionRow* optionWithShortName(char letter) {
     return nullptr;
 }
 
+bool keepsChoice(const RecordContext& context) {
+    return (context.where == Record::File || context.where == Record::DocumentCommand) &&
+           holdsMany(context.format) && context.options.count > 1 &&
+           (context.options.candidates > 0 || context.options.difficulty);
+}
+
 formats::Metadata recorded(const RecordContext& context) {
     formats::Metadata out;
+    std::vector<std::string_view> free;
+    if (context.where == Record::DocumentCommand && keepsChoice(context) &&
+        context.options.difficulty)
+        free = settingsFreeToChange(context.options);
     for (const OptionRow& row : optionTable()) {
-        if (row.record != nullptr)
-            row.record(context, out);
+        if (row.record == nullptr || std::find(free.begin(), free.end(), row.name) != free.end())
+            continue;
+        const std::size_t before = out.size();
+        row.record(context, out);
+        if (context.where != Record::File || row.fileKey.empty())
+            continue;
+        for (std::size_t i = before; i < out.size(); ++i) {
+            if (out[i].first == row.name)
+                out[i].first = std::string(row.fileKey);
+        }
     }
     return out;
 }

@@ -70,14 +70,23 @@ struct OptionRow {
     // Appends the value as it is written down at context.where, as name and text in
     // order; nothing where it is not written down.
     void (*record)(const RecordContext& context, formats::Metadata& out) = nullptr;
+    // The key a file keeps it under where that is not its name: --difficulty's choice is
+    // kept as difficulty-choice, since difficulty holds the scores the file's mazes
+    // measured, as in files written before the option existed. Commands and the
+    // statistics name the option itself.
+    std::string_view fileKey;
     // --like takes it from a file; a file without it is refused when required.
     bool fromFile = false;
     bool requiredInFile = false;
     // Other rows it gives values to (--size gives length and width): they count as typed
     // with it, so that --like does not take them from its file.
     std::vector<std::string_view> standsFor;
+    // One of the ways to choose mazes by difficulty: --like takes a file's choice only
+    // when none is given beside it, as two choices are refused together.
+    bool choosesMazes = false;
 
     bool takesValue() const { return !valueName.empty(); }
+    std::string_view keyInFile() const { return fileKey.empty() ? name : fileKey; }
 };
 
 // The rows in the help's order, which is also the order in which values are written down.
@@ -89,8 +98,17 @@ const OptionRow* optionNamed(std::string_view name);
 // The row with the one-letter name `letter`, or nullptr.
 const OptionRow* optionWithShortName(char letter);
 
-// Everything the rows write down at context.where, in table order.
+// Everything the rows write down at context.where, in table order, each under its key
+// there (OptionRow::keyInFile in a file). A document of several mazes chosen by
+// difficulty keeps its choice, so that --like and its command choose them again from its
+// first seed; its command leaves out the settings the choice may change
+// (cli/maze_choice.h), which a shell's command would otherwise give.
 formats::Metadata recorded(const RecordContext& context);
+
+// Whether the document `context` describes keeps its choice: a file or command of a
+// document that holds several mazes (a PDF's), chosen by --hardest-of, --easiest-of or
+// --difficulty.
+bool keepsChoice(const RecordContext& context);
 
 // The option row of each setting, in the engine's order of maze::Setting.
 inline constexpr std::array<std::string_view, 5> kSettingRows = {"length", "width", "continue",

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/maze_choice.h"
 #include "cli/option_table.h"
 #include "formats/metadata_reader.h"
 #include "formats/metadata_text.h"
@@ -335,18 +336,31 @@ std::optional<std::string> applyLike(ToolOptions& options) {
     const std::string* software = entry(metadata, "Software");
     const auto rows = optionTable();
     const bool complete = std::all_of(rows.begin(), rows.end(), [&](const OptionRow& row) {
-        return !row.requiredInFile || entry(metadata, row.name) != nullptr;
+        return !row.requiredInFile || entry(metadata, row.keyInFile()) != nullptr;
     });
     if (read.outcome != formats::FileMetadata::Outcome::Found || software == nullptr ||
         !software->starts_with("mazegen") || !complete)
         return file + " holds no mazegen settings";
+    const bool choiceGiven = std::any_of(rows.begin(), rows.end(), [&](const OptionRow& row) {
+        return row.choosesMazes && !options.typedAs(row.name).empty();
+    });
     for (const OptionRow& row : rows) {
-        const std::string* value = entry(metadata, row.name);
-        if (!row.fromFile || value == nullptr || !options.typedAs(row.name).empty())
+        const std::string* value = entry(metadata, row.keyInFile());
+        if (!row.fromFile || value == nullptr || !options.typedAs(row.name).empty() ||
+            (row.choosesMazes && choiceGiven))
             continue;
         if (const auto expected = row.apply(*value, options)) {
             return file + " holds " + std::string(row.name) + " " + formats::quoted(*value) +
                    ", which is not " + *expected;
+        }
+    }
+    if (const std::string* free = entry(metadata, kFreeSettingsKey)) {
+        std::vector<std::string>& settings = options.likeFree.emplace();
+        for (std::size_t at = 0; at < free->size();) {
+            const std::size_t end = std::min(free->find(' ', at), free->size());
+            if (end > at)
+                settings.push_back(free->substr(at, end - at));
+            at = end + 1;
         }
     }
     options.likeFormat = read.kind;
@@ -425,17 +439,13 @@ std::optional<std::string> checkTogether(const ToolOptions& options) {
                " the " + (options.hardest ? "hardest" : "easiest") +
                " of several: give one of them";
     }
-    if (options.difficulty && options.difficulty->ramp && options.count < 2)
+    if (options.difficulty && options.difficulty->ramp && options.count < 2) {
+        if (options.typedAs("difficulty").empty()) {
+            return "--like: " + formats::quoted(options.like) +
+                   " keeps --difficulty ramp, which rises over many mazes; give --count 2 or "
+                   "more, or make one of its mazes with the command under it";
+        }
         return "--difficulty ramp: rises over many mazes; give --count 2 or more";
-    // A worksheet's mazes follow one another from its first seed, so that its command
-    // makes it again; files of one maze each are chosen one by one.
-    if ((options.difficulty || options.candidates > 0) && options.count > 1 && format.holdsMany) {
-        const std::string_view choice = options.difficulty ? "difficulty"
-                                        : options.hardest  ? "hardest-of"
-                                                           : "easiest-of";
-        return options.shownName(choice) + ": chooses one maze, and a " + std::string(format.name) +
-               " of --count " + std::to_string(options.count) +
-               " takes the seeds one after another; write a file each with -o maze-{n}.png";
     }
     if (options.shape && !options.mask.empty())
         return "--shape: a maze takes its shape from --mask or from --shape, not from both";

@@ -90,8 +90,13 @@ class Run {
     std::optional<int> finish(const std::optional<std::string>& failure,
                               formats::Document& document, const std::string& path,
                               const std::string* statistics);
-    std::optional<int> choose(std::uint32_t& seed, ToolOptions& options,
-                              maze::GrowSettings& settings);
+    ChoiceSetup choiceSetup() const {
+        return {format_.format, shape_.mask ? &*shape_.mask : nullptr, shape_.starts,
+                jobsOf(options_)};
+    }
+    std::optional<int> choose(std::uint32_t from, BandChoice& choice);
+    std::optional<int> chooseAhead(std::uint32_t first, std::vector<BandChoice>& chosen);
+    void tell(const BandChoice& choice);
     std::uint32_t take(const BandChoice& choice, ToolOptions& options,
                        maze::GrowSettings& settings);
     // The files a run writes: --count for a format of one maze a file, else one.
@@ -326,40 +331,70 @@ std::optional<int> Run::finish(const std::optional<std::string>& failure,
     return std::nullopt;
 }
 
+// Tells a kept maze's seed and the settings its choice changed, so that --seed and those
+// options make it again.
+void Run::tell(const BandChoice& choice) {
+    err_ << "seed: " << choice.seed << '\n';
+    if (!choice.changes.empty())
+        err_ << "settings:" << changesText(choice.changes) << '\n';
+}
+
 // Gives the options and settings a choice's changes, and tells its seed and changes.
 std::uint32_t Run::take(const BandChoice& choice, ToolOptions& options,
                         maze::GrowSettings& settings) {
     applyChanges(choice.changes, options, settings);
-    err_ << "seed: " << choice.seed << '\n';
-    if (!choice.changes.empty())
-        err_ << "settings:" << changesText(choice.changes) << '\n';
+    tell(choice);
     return choice.seed;
 }
 
-// --difficulty, --hardest-of or --easiest-of for one maze: searches from `seed`, and
-// gives `options` and `settings` any change the search made; tells the kept seed and the
-// changes, so that --seed makes the maze again.
-std::optional<int> Run::choose(std::uint32_t& seed, ToolOptions& options,
-                               maze::GrowSettings& settings) {
-    const ChoiceSetup setup{format_.format, shape_.mask ? &*shape_.mask : nullptr, shape_.starts,
-                            jobsOf(options)};
+// --difficulty, --hardest-of or --easiest-of for one maze: searches from `from` with the
+// run's options, and gives `choice` the kept seed and any settings the search changed.
+std::optional<int> Run::choose(std::uint32_t from, BandChoice& choice) {
     try {
-        if (options.difficulty) {
-            const BandChoice choice =
-                chooseInBand(options, settings, *options.difficulty, seed, setup);
+        if (options_.difficulty) {
+            choice = chooseInBand(options_, settings_, *options_.difficulty, from, choiceSetup());
             if (!choice.score)
                 return noRoomForDoors();
             if (!choice.found)
                 return noMazeInBand(choice);
-            seed = take(choice, options, settings);
         } else {
-            seed = chooseExtreme(options, settings, seed, setup);
-            err_ << "seed: " << seed << '\n';
+            choice = BandChoice{};
+            choice.found = true;
+            choice.seed = chooseExtreme(options_, settings_, from, choiceSetup());
         }
     } catch (const std::bad_alloc&) {
         return notEnoughMemory();
     } catch (const NoRoomForDoors&) {
         return noRoomForDoors();
+    }
+    return std::nullopt;
+}
+
+// The mazes chosen before any is written: a ramp's, which are chosen together, or a
+// worksheet's, each chosen on its own as files of one maze each are, its search starting
+// at the seed after the maze before. Nothing for a run that chooses each file's maze as
+// it comes, or none.
+std::optional<int> Run::chooseAhead(std::uint32_t first, std::vector<BandChoice>& chosen) {
+    if (options_.difficulty && options_.difficulty->ramp) {
+        try {
+            chosen = chooseRamp(options_, settings_, first, options_.count, choiceSetup());
+        } catch (const std::bad_alloc&) {
+            return notEnoughMemory();
+        }
+        if (chosen.empty())
+            return noRoomForDoors();
+        return std::nullopt;
+    }
+    if ((options_.candidates == 0 && !options_.difficulty) || !format_.holdsMany ||
+        options_.count < 2)
+        return std::nullopt;
+    std::uint32_t from = first;
+    for (std::uint32_t index = 0; index < options_.count; ++index) {
+        BandChoice choice;
+        if (const auto status = choose(from, choice))
+            return status;
+        from = choice.seed + 1;
+        chosen.push_back(std::move(choice));
     }
     return std::nullopt;
 }
@@ -376,18 +411,14 @@ int Run::growAndWrite() {
         streams_.errIsTerminal && !(options_.output.empty() && streams_.errSharesOutTerminal);
     ProgressLine progress(err_, showProgress);
     const std::uint32_t files = fileCount();
-    // A ramp chooses all its mazes together, before the first is written.
-    std::vector<BandChoice> ramp;
-    if (options_.difficulty && options_.difficulty->ramp) {
-        try {
-            ramp = chooseRamp(options_, settings_, first, files,
-                              {format_.format, shape_.mask ? &*shape_.mask : nullptr, shape_.starts,
-                               jobsOf(options_)});
-        } catch (const std::bad_alloc&) {
-            return notEnoughMemory();
-        }
-        if (ramp.empty())
-            return noRoomForDoors();
+    std::vector<BandChoice> chosen;
+    if (const auto status = chooseAhead(first, chosen))
+        return *status;
+    // A worksheet's pages take their chosen mazes themselves; all are told first.
+    const bool chosenPages = format_.holdsMany && !chosen.empty();
+    if (chosenPages) {
+        for (const BandChoice& choice : chosen)
+            tell(choice);
     }
     std::uint32_t next = first;
     std::string statistics;
@@ -397,12 +428,15 @@ int Run::growAndWrite() {
         ToolOptions options = options_;
         maze::GrowSettings settings = settings_;
         std::uint32_t seed = next;
-        if (!ramp.empty()) {
-            seed = take(ramp[index], options, settings);
+        if (!chosen.empty()) {
+            if (!chosenPages)
+                seed = take(chosen[index], options, settings);
         } else if (choosing) {
             progress.done();
-            if (const auto status = choose(seed, options, settings))
+            BandChoice choice;
+            if (const auto status = choose(seed, choice))
                 return *status;
+            seed = take(choice, options, settings);
         }
         const std::string path = outputName(index);
         if (index > 0) {
@@ -416,6 +450,8 @@ int Run::growAndWrite() {
         options.sideFile = options_.sideFile;
         MazeDocument document(options, settings, format_.format, seed, progress,
                               shape_.mask ? &*shape_.mask : nullptr, shape_.starts);
+        if (chosenPages)
+            document.takeChosen(chosen);
         // Files of one maze each follow the seeds as a worksheet's pages do.
         if (files > 1 && !choosing)
             document.skipSeedsWithoutDoors();

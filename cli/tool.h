@@ -38,7 +38,8 @@ struct Streams {
 // --output with {n} replaced by each maze's number, each put in place once complete (a
 // failure stops the run and leaves the files before it). A choice (--hardest-of,
 // --easiest-of, --difficulty) tells each kept seed as "seed: S", and the settings it
-// changed as "settings: --same-direction 90".
+// changed as "settings: --same-direction 90": a file's as it comes, a PDF's pages' all
+// before it is written, each page holding the same maze as the file of its number would.
 // Every message goes to `err` and starts with "mazegen-cli: ".
 //  - --help, --version: the text on the output, status 0.
 //  - a usage error: what is wrong, then "Try 'mazegen-cli --help' for more

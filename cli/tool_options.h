@@ -91,6 +91,9 @@ struct ToolOptions {
     // output's when neither --format nor the output's name says.
     std::string like;
     std::optional<formats::Format> likeFormat;
+    // The settings the --like file's choice was free to change, when it keeps a choice by
+    // difficulty (cli/maze_choice.h, settingsFreeToChange); the search changes no other.
+    std::optional<std::vector<std::string>> likeFree;
 
     // The options given on the command line, each by its row's name with the name it was
     // typed as: {"length", "--columns"}. Messages name an option as it was typed.

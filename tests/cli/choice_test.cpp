@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "readers.h"
 #include "tool_process.h"
 
 namespace cli::testing {
@@ -192,10 +194,6 @@ TEST(ToolDifficulty, RefusesWhatItCannotDoAndSaysTheClosestScore) {
         {{"--difficulty", "hard", "--hardest-of", "3"},
          "mazegen-cli: --difficulty: keeps the first maze of a difficulty, and --hardest-of the "
          "hardest of several: give one of them\n" +
-             tryHelp.toStdString()},
-        {{"--difficulty", "easy", "--count", "2", "-o", "x.pdf"},
-         "mazegen-cli: --difficulty: chooses one maze, and a pdf of --count 2 takes the seeds one "
-         "after another; write a file each with -o maze-{n}.png\n" +
              tryHelp.toStdString()},
         {{"--difficulty", "extreme"},
          "mazegen-cli: --difficulty: 'extreme' is not easy, medium, hard, ramp or a score from 0 "
@@ -420,6 +418,182 @@ TEST(ToolCount, RampsFromEasyToHard) {
               "Try 'mazegen-cli --help' for more information.\n");
 }
 
+// --count with a choice into one PDF: each page holds the maze the file of its number
+// holds when the same options write a file a maze, told the same way and with the same
+// statistics, on any number of threads; its header gives that maze's difficulty and its
+// footer's command makes it alone again. The sheet keeps its choice: --like and the
+// sheet's own command make it again byte for byte.
+TEST(ToolCount, ChoosesAWorksheetsPagesAsItsFiles) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString scratch = folder.filePath("scratch.txt");
+    const struct {
+        const char* name;
+        // The mazes' settings, the first seed, then the choice.
+        QStringList settings;
+        QStringList choice;
+        int count;
+        // The sheet's own command and its title.
+        QString command;
+        QString title;
+    } cases[] = {
+        {"ramp",
+         {"--size", "24x16", "--seed", "1"},
+         {"--difficulty", "ramp"},
+         4,
+         "mazegen-cli --length 24 --width 16 --attempts 10 --seed 1 --direction none --openings "
+         "corners --count 4 --difficulty ramp",
+         "4 mazes of 24 x 16 cells, chosen by difficulty from seed 1"},
+        {"hardest",
+         {"--size", "25x15", "--mode", "random", "--seed", "40"},
+         {"--hardest-of", "4"},
+         3,
+         "mazegen-cli --length 25 --width 15 --continue 50 --same-direction 30 --attempts 10 "
+         "--mode random --seed 40 --direction none --openings corners --count 3 --hardest-of 4",
+         "3 mazes of 25 x 15 cells, chosen by difficulty from seed 40"},
+        {"level",
+         {"--size", "40x24", "--mode", "last", "--seed", "1"},
+         {"--difficulty", "55"},
+         2,
+         "mazegen-cli --length 40 --width 24 --attempts 10 --mode last --seed 1 --direction none "
+         "--openings corners --count 2 --difficulty 55",
+         "2 mazes of 40 x 24 cells, chosen by difficulty from seed 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList options = QStringList(c.settings) + c.choice << "--count"
+                                                                       << QString::number(c.count);
+        const ToolRun files = runTool(QStringList(options) << "--jobs"
+                                                           << "1"
+                                                           << "--stats"
+                                                           << "-"
+                                                           << "-o" << folder.filePath("m-{n}.txt"));
+        ASSERT_EQ(files.exitCode, 0) << files.err.toStdString();
+        const QString sheet = folder.filePath(QString(c.name) + ".pdf");
+        const ToolRun run = runTool(QStringList(options) << "--jobs"
+                                                         << "3"
+                                                         << "--stats"
+                                                         << "-"
+                                                         << "-o" << sheet);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err.toStdString(), files.err.toStdString());
+        EXPECT_EQ(run.out.toStdString(), files.out.toStdString());
+        const QList<QByteArray> statistics = run.out.trimmed().split('\n');
+        ASSERT_EQ(statistics.size(), c.count);
+
+        const QMap<QString, QString> info = pdfInfo(sheet);
+        EXPECT_EQ(info["Pages"], QString::number(c.count));
+        EXPECT_EQ(info["Subject"], c.command);
+        EXPECT_EQ(info["Title"], c.title);
+
+        std::vector<qint64> scores;
+        std::vector<qint64> seeds;
+        for (int page = 1; page <= c.count; ++page) {
+            SCOPED_TRACE(page);
+            const QStringList lines = pdfLines(sheet, page);
+            const QRegularExpressionMatch header =
+                QRegularExpression("Difficulty (\\d+) of 100").match(lines.join('\n'));
+            ASSERT_TRUE(header.hasMatch()) << lines.join('\n').toStdString();
+            ASSERT_TRUE(lines.last().startsWith("mazegen-cli ")) << lines.last().toStdString();
+            const QStringList command = lines.last().split(' ').mid(1);
+            EXPECT_FALSE(command.contains("--count") || command.contains(c.choice.first()))
+                << lines.last().toStdString();
+            const QString alone = folder.filePath("alone.txt");
+            const ToolRun remade = runTool(QStringList(command) << "--stats"
+                                                                << "-"
+                                                                << "-o" << alone);
+            ASSERT_EQ(remade.exitCode, 0) << remade.err.toStdString();
+            const QJsonObject measured = QJsonDocument::fromJson(remade.out).object();
+            EXPECT_EQ(measured.value("difficulty").toInteger(-1), header.captured(1).toLongLong());
+            EXPECT_EQ(fileBytes(alone), fileBytes(folder.filePath(QString("m-%1.txt").arg(page))));
+            EXPECT_EQ(QJsonDocument::fromJson(statistics[page - 1]).object(), measured);
+            scores.push_back(header.captured(1).toLongLong());
+            seeds.push_back(measured.value("seed").toInteger(-1));
+        }
+        if (c.choice.contains("ramp")) {
+            EXPECT_TRUE(std::is_sorted(scores.begin(), scores.end()));
+            EXPECT_GT(scores.back(), scores.front());
+        }
+        if (c.choice.first() == "--hardest-of") {
+            // Each page's search starts at the seed after the page before.
+            qint64 from = 40;
+            for (const qint64 seed : seeds) {
+                qint64 best = -1;
+                qint64 bestScore = -1;
+                for (qint64 candidate = from; candidate < from + 4; ++candidate) {
+                    const qint64 score = scoreOf(QStringList(c.settings).mid(0, 4)
+                                                     << "--openings"
+                                                     << "corners"
+                                                     << "--seed" << QString::number(candidate),
+                                                 scratch);
+                    if (score > bestScore) {
+                        best = candidate;
+                        bestScore = score;
+                    }
+                }
+                EXPECT_EQ(seed, best);
+                from = seed + 1;
+            }
+        }
+
+        const QString again = folder.filePath("again.pdf");
+        const ToolRun liked = runTool({"--like", sheet, "-o", again});
+        ASSERT_EQ(liked.exitCode, 0) << liked.err.toStdString();
+        EXPECT_EQ(liked.err.toStdString(), files.err.toStdString());
+        EXPECT_EQ(fileBytes(again), fileBytes(sheet));
+        const QString commanded = folder.filePath("commanded.pdf");
+        const ToolRun fromCommand = runTool(c.command.split(' ').mid(1) << "-o" << commanded);
+        ASSERT_EQ(fromCommand.exitCode, 0) << fromCommand.err.toStdString();
+        EXPECT_EQ(fileBytes(commanded), fileBytes(sheet));
+    }
+}
+
+// --like on a sheet of chosen mazes chooses again as its own run would, with what is
+// given beside it: another seed, or another choice in place of the sheet's, free to
+// change the settings the sheet's run was free to change.
+TEST(ToolCount, ChoosesASheetAgainWithWhatIsGivenBeside) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList settings = {"--size", "24x16", "--count", "4"};
+    const QString sheet = folder.filePath("ramp.pdf");
+    ASSERT_EQ(runTool(QStringList(settings) << "--seed"
+                                            << "1"
+                                            << "--difficulty"
+                                            << "ramp"
+                                            << "-o" << sheet)
+                  .exitCode,
+              0);
+    const struct {
+        QStringList beside;
+        // The run that makes the same sheet without the file.
+        QStringList direct;
+    } cases[] = {
+        {{"--seed", "5"}, {"--seed", "5", "--difficulty", "ramp"}},
+        {{"--easiest-of", "2"}, {"--seed", "1", "--easiest-of", "2"}},
+        {{"--difficulty", "30"}, {"--seed", "1", "--difficulty", "30"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.beside.join(' ').toStdString());
+        const QString liked = folder.filePath("liked.pdf");
+        const ToolRun run = runTool(QStringList{"--like", sheet} + c.beside << "-o" << liked);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QString direct = folder.filePath("direct.pdf");
+        const ToolRun made = runTool(QStringList(settings) + c.direct << "-o" << direct);
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        EXPECT_EQ(run.err.toStdString(), made.err.toStdString());
+        EXPECT_EQ(fileBytes(liked), fileBytes(direct));
+    }
+
+    const ToolRun one =
+        runTool({"--like", sheet, "--count", "1", "-o", folder.filePath("one.pdf")});
+    EXPECT_EQ(one.exitCode, 2);
+    EXPECT_EQ(one.err.toStdString(),
+              "mazegen-cli: --like: '" + sheet.toStdString() +
+                  "' keeps --difficulty ramp, which rises over many mazes; give --count 2 or "
+                  "more, or make one of its mazes with the command under it\n"
+                  "Try 'mazegen-cli --help' for more information.\n");
+}
+
 TEST(ToolCount, RefusesManyMazesWithoutANumberedName) {
     const QString tryHelp = "Try 'mazegen-cli --help' for more information.\n";
     const struct {
@@ -435,9 +609,6 @@ TEST(ToolCount, RefusesManyMazesWithoutANumberedName) {
         {{"--count", "3"},
          "mazegen-cli: --count: 3 mazes in text go to a file each, not to standard output: give "
          "-o a name with {n}, such as maze-{n}.txt\n"},
-        {{"--count", "3", "--hardest-of", "2", "-o", "sheet.pdf"},
-         "mazegen-cli: --hardest-of: chooses one maze, and a pdf of --count 3 takes the seeds "
-         "one after another; write a file each with -o maze-{n}.png\n"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

@@ -351,6 +351,55 @@ INSTANTIATE_TEST_SUITE_P(
                     "for one of them, or -o a name with {n} for a file each"}),
     [](const ::testing::TestParamInfo<RefusedFile>& param) { return param.param.name; });
 
+// A file keeps the scores its mazes measured under "difficulty", as files did before
+// --difficulty existed: --like passes over them and makes the file's mazes, with no
+// choice among others.
+TEST(LikeOldFile, PassesOverTheScoresOfItsMazes) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage picture = QImage::fromData(pngWithout(""));
+    picture.setText("difficulty", "41");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const QByteArray pdfSettings =
+        "%PDF-1.4\n1 0 obj << /Keywords (mazegen-settings Software=mazegen-cli%200.1 length=12 "
+        "width=9 continue=50 same-direction=30 attempts=10 mode=last seed=8 direction=none "
+        "openings=corners ";
+    const struct {
+        const char* name;
+        QByteArray contents;
+        // The output beside --like, and the maze whose text it must hold.
+        QString output;
+        QStringList maze;
+    } cases[] = {
+        {"png", png, "maze.txt", {"--length", "10", "--width", "10", "--seed", "3"}},
+        {"svg",
+         kSvgHead + "mode=\"last\" openings=\"corners\" difficulty=\"12\"/></metadata></svg>",
+         "maze.txt",
+         {"--length", "10", "--width", "8", "--seed", "3", "--openings", "corners"}},
+        {"pdf",
+         pdfSettings + "difficulty=57) >> endobj\n%%EOF\n",
+         "maze.txt",
+         {"--length", "12", "--width", "9", "--seed", "8", "--openings", "corners"}},
+        {"worksheet",
+         pdfSettings + "count=2 difficulty=12%2030) >> endobj\n%%EOF\n",
+         "page-{n}.txt",
+         {"--length", "12", "--width", "9", "--seed", "9", "--openings", "corners"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = folder.filePath(QString("old.") + c.name);
+        writeOldFile(file, c.contents);
+        const QString output = folder.filePath(c.output);
+        const ToolRun run = runTool({"--like", file, "-o", output});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err.toStdString(), "");
+        EXPECT_EQ(fileBytes(QString(output).replace("{n}", "2")), joinedRows(textRows(c.maze)));
+    }
+}
+
 // The PDF's settings are found through PDF string escapes and in a hexadecimal string,
 // as another program may write them when it saves the file again.
 TEST(LikePdf, ReadsTheKeywordsInAnyPdfStringForm) {

@@ -294,9 +294,6 @@ TEST(ToolChoice, KeepsTheHardestOrEasiestAndSaysItsSeed) {
     } refused[] = {
         {{"--hardest-of", "2", "--easiest-of", "3"},
          "mazegen-cli: --hardest-of and --easiest-of ask for opposite mazes: give one of them\n"},
-        {{"--easiest-of", "4", "--count", "2", "-o", "x.pdf"},
-         "mazegen-cli: --easiest-of: chooses one maze, and a pdf of --count 2 takes the seeds "
-         "one after another; write a file each with -o maze-{n}.png\n"},
         {{"--hardest-of", "0"},
          "mazegen-cli: --hardest-of: '0' is not a whole number from 1 to 1000\n"},
     };
