@@ -127,14 +127,17 @@ if [[ -n $circle ]]; then
     exit 0
 fi
 
-# timeRun COMMAND...: prints "seconds peak-KiB " of one run of COMMAND under GNU time,
-# its output to /dev/null, the wall time from the shell's clock.
+# timeRun COMMAND...: prints "seconds peak-KiB " of COMMAND, its output to /dev/null: the
+# wall time of one run from the shell's clock, the peak from GNU time in a second run.
+# GNU time and the reading of its file are no part of the time: at 128 x 64 they took as
+# long as the maze.
 timeRun() {
     local start end kib
     start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1
+    end=$EPOCHREALTIME
     /usr/bin/time -o "$work/peak" -f '%M' "$@" >/dev/null 2>&1
     kib=$(tail -n 1 "$work/peak")
-    end=$EPOCHREALTIME
     awk -v s="$start" -v e="$end" -v k="$kib" 'BEGIN { printf "%.4f %d ", e - s, k }'
 }
 
