@@ -129,8 +129,8 @@ fi
 
 # timeRun COMMAND...: prints "seconds peak-KiB " of COMMAND, its output to /dev/null: the
 # wall time of one run from the shell's clock, the peak from GNU time in a second run.
-# GNU time and the reading of its file are no part of the time: at 128 x 64 they took as
-# long as the maze.
+# GNU time and the reading of its file are no part of the time: at 128 x 64 they took
+# nearly as long as the whole choice.
 timeRun() {
     local start end kib
     start=$EPOCHREALTIME
