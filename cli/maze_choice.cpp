@@ -1,6 +1,7 @@
 #include "cli/maze_choice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "cli/maze_document.h"
@@ -12,8 +13,13 @@
 namespace cli {
 
 std::vector<std::optional<std::uint32_t>> measureCandidates(
-    const std::vector<Candidate>& candidates, const ChoiceSetup& setup) {
+    const std::vector<Candidate>& candidates, const ChoiceSetup& setup,
+    const std::function<bool(std::uint32_t)>& ends) {
+    const auto count = static_cast<std::uint32_t>(candidates.size());
     std::vector<std::optional<std::uint32_t>> scores(candidates.size());
+    // The first index whose score ends the search, so far. Indexes are taken in order, so
+    // every one before the final end was taken before it was known, and measured.
+    std::atomic<std::uint32_t> end{count};
     // Each thread measures on one document while the candidates share their settings,
     // so that its maze's memory is reused from one seed to the next. Candidates show no
     // progress: the quiet line never writes to its stream.
@@ -24,9 +30,10 @@ std::vector<std::optional<std::uint32_t>> measureCandidates(
         const Candidate* madeFor = nullptr;
     };
     maze::onThreads(
-        static_cast<std::uint32_t>(candidates.size()), setup.jobs,
-        [] { return std::make_unique<Worker>(); },
+        count, setup.jobs, [] { return std::make_unique<Worker>(); },
         [&](std::uint32_t index, std::unique_ptr<Worker>& worker) {
+            if (index > end.load())
+                return;
             const Candidate& candidate = candidates[index];
             if (!worker->document || worker->madeFor->options != candidate.options ||
                 worker->madeFor->settings != candidate.settings) {
@@ -38,6 +45,11 @@ std::vector<std::optional<std::uint32_t>> measureCandidates(
                 worker->madeFor = &candidate;
             }
             scores[index] = worker->document->measure(candidate.seed);
+            if (ends && scores[index] && ends(*scores[index])) {
+                std::uint32_t known = end.load();
+                while (index < known && !end.compare_exchange_weak(known, index)) {
+                }
+            }
         });
     return scores;
 }
@@ -170,29 +182,25 @@ BandChoice chooseInBand(const ToolOptions& options, const maze::GrowSettings& se
     const auto& variationOf = search.variationOf;
     BandChoice choice;
     std::optional<std::uint32_t> closest;
-    // Rounds of one candidate a thread, two deep so that a slow maze holds up little; the
-    // first fit in order is kept, and every candidate before it has been measured.
-    const std::size_t round = std::max<std::size_t>(1, std::size_t{setup.jobs} * 2);
-    for (std::size_t start = 0; start < order.size(); start += round) {
-        const std::size_t end = std::min(order.size(), start + round);
-        const std::vector<Candidate> batch(order.begin() + static_cast<std::ptrdiff_t>(start),
-                                           order.begin() + static_cast<std::ptrdiff_t>(end));
-        const auto scores = measureCandidates(batch, setup);
-        for (std::size_t i = 0; i < scores.size(); ++i) {
-            ++choice.tried;
-            if (!scores[i])
-                continue;
-            const std::uint32_t away = distance(*scores[i], band);
-            if (closest && away >= *closest)
-                continue;
-            closest = away;
-            choice.seed = batch[i].seed;
-            choice.changes = variations[variationOf[start + i]];
-            choice.score = scores[i];
-            if (away == 0) {
-                choice.found = true;
-                return choice;
-            }
+    // One pass on one set of threads, each keeping its maze from one variation's seed to
+    // the next, that stops taking candidates once one fits: the threads never wait for
+    // each other before the end.
+    const auto scores = measureCandidates(
+        order, setup, [&band](std::uint32_t score) { return distance(score, band) == 0; });
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        ++choice.tried;
+        if (!scores[i])
+            continue;
+        const std::uint32_t away = distance(*scores[i], band);
+        if (closest && away >= *closest)
+            continue;
+        closest = away;
+        choice.seed = order[i].seed;
+        choice.changes = variations[variationOf[i]];
+        choice.score = scores[i];
+        if (away == 0) {
+            choice.found = true;
+            return choice;
         }
     }
     return choice;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,10 +84,15 @@ struct ChoiceSetup {
 
 // The difficulty of each candidate, in their order, each grown and measured as the
 // run's document makes it (MazeDocument::measure) on setup.jobs threads, one maze a
-// thread at a time; nothing for a maze with no room for doors. The candidates' options must ask
-// for doors. Throws std::bad_alloc when a maze does not fit the memory.
+// thread at a time; nothing for a maze with no room for doors. With `ends`, the search
+// ends at the first candidate in order whose score it accepts: every candidate before it
+// is measured, whatever the number of threads, and after it only those a thread had
+// taken already (the others have nothing). `ends` is called on the threads, at the same
+// time. The candidates' options must ask for doors. Throws std::bad_alloc when a maze
+// does not fit the memory.
 std::vector<std::optional<std::uint32_t>> measureCandidates(
-    const std::vector<Candidate>& candidates, const ChoiceSetup& setup);
+    const std::vector<Candidate>& candidates, const ChoiceSetup& setup,
+    const std::function<bool(std::uint32_t)>& ends = {});
 
 // --hardest-of and --easiest-of: of the seeds first, first + 1, ..., options.candidates
 // in all, the one whose maze scores highest (options.hardest) or lowest, the first of

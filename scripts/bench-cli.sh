@@ -25,7 +25,9 @@
 # With --jobs, it prints one table instead, for the choice among candidates: --hardest-of
 # 64 at 128 x 64 and at 1024 x 1024 cells, on one thread (--jobs 1) and on the default
 # (one a core) in turns, same seed in each pair, with the medians, the median of the
-# pair-by-pair speed-ups (one thread / default) and both peaks.
+# pair-by-pair speed-ups (one thread / default) and both peaks; then the 128 x 64 run in
+# parts, timed in the same turns: /bin/true, the plain maze and --hardest-of 1 (the part
+# no thread shortens), and the speed-up the cores could give at most.
 #
 #   scripts/bench-cli.sh [build folder] --jobs
 #
@@ -125,6 +127,20 @@ if [[ -n $circle ]]; then
     exit 0
 fi
 
+# timeRun COMMAND...: prints "seconds peak-KiB " of COMMAND, its output to /dev/null: the
+# wall time of one run from the shell's clock, the peak from GNU time in a second run.
+# GNU time and the reading of its file are no part of the time: at 128 x 64 they took
+# nearly as long as the whole choice.
+timeRun() {
+    local start end kib
+    start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1
+    end=$EPOCHREALTIME
+    /usr/bin/time -o "$work/peak" -f '%M' "$@" >/dev/null 2>&1
+    kib=$(tail -n 1 "$work/peak")
+    awk -v s="$start" -v e="$end" -v k="$kib" 'BEGIN { printf "%.4f %d ", e - s, k }'
+}
+
 if [[ -n $jobs ]]; then
     echo "--hardest-of 64, text to /dev/null; $(nproc) cores; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
     printf '%-10s %9s %9s %9s %11s %11s\n' size "1 job s" "default s" speed-up \
@@ -132,18 +148,20 @@ if [[ -n $jobs ]]; then
     for size in 128x64 1024x1024; do
         : >"$work/pairs"
         for ((run = 1; run <= runs; run++)); do
-            # One thread, then the default.
-            for threads in "--jobs=1" ""; do
-                start=$EPOCHREALTIME
-                /usr/bin/time -o "$work/peak" -f '%M' "$tool" --size "$size" --seed "$run" \
-                    --hardest-of 64 ${threads:+"$threads"} --format text >/dev/null 2>&1
-                kib=$(tail -n 1 "$work/peak")
-                end=$EPOCHREALTIME
-                awk -v s="$start" -v e="$end" -v k="$kib" 'BEGIN { printf "%.4f %d ", e - s, k }'
-            done >>"$work/pairs"
-            echo >>"$work/pairs"
-        done
-        # Columns: one job seconds, KiB, default seconds, KiB.
+            # One thread, then the default; at 128 x 64 then the parts of the run in the
+            # same turns: the process floor, the plain maze and the choice of one.
+            maze=("$tool" --size "$size" --seed "$run" --format text)
+            timeRun "${maze[@]}" --hardest-of 64 --jobs=1
+            timeRun "${maze[@]}" --hardest-of 64
+            if [[ $size == 128x64 ]]; then
+                timeRun /bin/true
+                timeRun "${maze[@]}"
+                timeRun "${maze[@]}" --hardest-of 1 --jobs=1
+            fi
+            echo
+        done >>"$work/pairs"
+        # Columns: one job seconds, KiB, default seconds, KiB; then at 128 x 64 /bin/true,
+        # the plain maze and --hardest-of 1, seconds and KiB each.
         awk -v size="$size" \
             -v a="$(awk '{ print $1 }' "$work/pairs" | median)" \
             -v b="$(awk '{ print $3 }' "$work/pairs" | median)" \
@@ -151,7 +169,19 @@ if [[ -n $jobs ]]; then
             '{ if ($2 > pa) pa = $2; if ($4 > pb) pb = $4 }
              END { printf "%-10s %9.3f %9.3f %9.2f %11.1f %11.1f\n", size, a, b, ratio,
                    pa / 1024, pb / 1024 }' "$work/pairs"
+        [[ $size == 128x64 ]] && cp "$work/pairs" "$work/parts"
     done
+    # The serial part is the run of one candidate: the process, the options, one
+    # candidate, then the kept maze grown again and written. The other 63 candidates
+    # are the part threads share; on N cores the 64 take the time of 64 / N at best.
+    awk -v cores="$(nproc)" \
+        -v t1="$(awk '{ print $1 }' "$work/parts" | median)" \
+        -v floor="$(awk '{ print $5 }' "$work/parts" | median)" \
+        -v plain="$(awk '{ print $7 }' "$work/parts" | median)" \
+        -v one="$(awk '{ print $9 }' "$work/parts" | median)" \
+        'BEGIN { each = (t1 - one) / 63; best = one + each * (64 / cores - 1)
+                 printf "128x64 in parts (median ms, same turns): /bin/true %.2f, plain maze %.2f, --hardest-of 1 %.2f;\n", floor * 1000, plain * 1000, one * 1000
+                 printf "  the 63 more candidates %.2f on one thread (%.3f each): %.2f at best on %d cores, a speed-up of %.2f at most\n", (t1 - one) * 1000, each * 1000, best * 1000, cores, t1 / best }'
     echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
     exit 0
 fi

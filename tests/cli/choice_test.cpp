@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "cli/maze_choice.h"
+#include "cli/options.h"
+#include "maze/large_maze.h"
 #include "readers.h"
 #include "tool_process.h"
 
@@ -625,6 +628,47 @@ TEST(ToolJobs, RefusesAnotherNumberThanOneTo256) {
         EXPECT_EQ(run.err.toStdString(), std::string("mazegen-cli: --jobs: '") + jobs +
                                              "' is not a whole number from 1 to 256\n"
                                              "Try 'mazegen-cli --help' for more information.\n");
+    }
+}
+
+// A search that ends at the first score it accepts (--difficulty's) measures every
+// candidate before that one on any number of threads, each as a full measure does, and
+// nothing after it that a thread had not taken already: on one thread, nothing at all.
+TEST(ToolJobs, EndAChoiceAtTheFirstAcceptedScoreOnAnyNumberOfThreads) {
+    const CommandLine line =
+        parseCommandLine({"mazegen-cli", "--size", "24x16", "--openings", "corners"});
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    maze::GrowSettings settings;
+    maze::convertSettings(settings, line.options.texts, maze::LargeMaze::kSizeRule);
+    std::vector<Candidate> candidates;
+    for (std::uint32_t seed = 1; seed <= 40; ++seed)
+        candidates.push_back({&line.options, &settings, seed});
+    ChoiceSetup setup;
+    const auto full = measureCandidates(candidates, setup);
+    // The scores of a few candidates in the middle, each ending the search at the first
+    // candidate that scores as high.
+    for (const std::size_t middle : {std::size_t{12}, std::size_t{20}, std::size_t{31}}) {
+        ASSERT_TRUE(full[middle]);
+        const std::uint32_t high = *full[middle];
+        const auto first = static_cast<std::size_t>(
+            std::find_if(full.begin(), full.end(),
+                         [high](const auto& score) { return score && *score >= high; }) -
+            full.begin());
+        for (const unsigned jobs : {1u, 2u, 3u, 8u}) {
+            SCOPED_TRACE("score " + std::to_string(high) + ", jobs " + std::to_string(jobs));
+            setup.jobs = jobs;
+            const auto ended = measureCandidates(
+                candidates, setup, [high](std::uint32_t score) { return score >= high; });
+            ASSERT_EQ(ended.size(), full.size());
+            for (std::size_t i = 0; i <= first; ++i)
+                EXPECT_EQ(ended[i], full[i]) << "candidate " << i;
+            for (std::size_t i = first + 1; i < full.size(); ++i) {
+                EXPECT_TRUE(!ended[i] || ended[i] == full[i]) << "candidate " << i;
+                if (jobs == 1) {
+                    EXPECT_FALSE(ended[i]) << "candidate " << i;
+                }
+            }
+        }
     }
 }
 
