@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/maze_choice.h"
+#include "cli/options.h"
 #include "maze/active_cell_list.h"
 #include "maze/generate.h"
 #include "maze/grow.h"
@@ -190,6 +192,30 @@ BENCHMARK(BM_LargeMazeAnalysis)
     ->Arg(1024)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond);
+
+// --hardest-of 64 inside the tool: the 64 candidates grown and measured on `jobs`
+// threads and the hardest kept, without the process around it, whose start-up no thread
+// shortens. Arguments: columns, rows, jobs.
+void BM_HardestOf64(benchmark::State& state) {
+    const cli::CommandLine line = cli::parseCommandLine(
+        {"mazegen-cli", "--size",
+         std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)), "--hardest-of",
+         "64"});
+    maze::GrowSettings settings;
+    maze::convertSettings(settings, line.options.texts, maze::LargeMaze::kSizeRule);
+    cli::ChoiceSetup setup;
+    setup.jobs = static_cast<unsigned>(state.range(2));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cli::chooseExtreme(line.options, settings, 1, setup));
+}
+BENCHMARK(BM_HardestOf64)
+    ->ArgNames({"columns", "rows", "jobs"})
+    ->Args({128, 64, 1})
+    ->Args({128, 64, 2})
+    ->Args({1024, 1024, 1})
+    ->Args({1024, 1024, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
