@@ -8,10 +8,30 @@
 
 namespace formats {
 
+namespace {
+
+// A buffer left uninitialised, as every byte of a piece is written before it is read:
+// zeroing the pieces' mebibytes took a PDF's run a few milliseconds.
+class Buffer {
+  public:
+    void allocate(std::size_t size) {
+        bytes_.reset(new std::uint8_t[size]);
+        size_ = size;
+    }
+    std::uint8_t* data() { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+
+  private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace
+
 struct ParallelDeflate::Piece {
-    std::vector<std::uint8_t> input;
+    Buffer input;
     std::size_t inputSize = 0;
-    std::vector<std::uint8_t> output;
+    Buffer output;
     std::size_t outputSize = 0;
     std::uint32_t adler = 1;
     bool first = false;
@@ -37,7 +57,7 @@ namespace {
 // FLG 0x01 (FLEVEL 0, no dictionary, FCHECK making 0x7801 a multiple of 31).
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x01};
 
-z_stream* newStream(int level, int strategy) {
+z_stream* newZlibStream(int level, int strategy) {
     auto* stream = new (std::nothrow) z_stream{};
     if (stream == nullptr)
         return nullptr;
@@ -49,13 +69,23 @@ z_stream* newStream(int level, int strategy) {
     return stream;
 }
 
-void deleteStream(void* stream) {
+}  // namespace
+
+void* ParallelDeflate::newStream() const {
+    if (settings_.pieceCoder != nullptr)
+        return settings_.pieceCoder->newState(settings_.level);
+    return newZlibStream(settings_.level, settings_.strategy);
+}
+
+void ParallelDeflate::deleteStream(void* stream) const {
+    if (settings_.pieceCoder != nullptr) {
+        settings_.pieceCoder->deleteState(stream);
+        return;
+    }
     auto* z = static_cast<z_stream*>(stream);
     deflateEnd(z);
     delete z;
 }
-
-}  // namespace
 
 ParallelDeflate::ParallelDeflate(std::size_t largestAppend, const Settings& settings)
     : settings_(settings), shared_(std::make_unique<Shared>()) {
@@ -66,12 +96,14 @@ ParallelDeflate::ParallelDeflate(std::size_t largestAppend, const Settings& sett
     }
     capacity = std::max(capacity, largestAppend);
     // Room for the header, the trailer and a full flush besides zlib's bound.
-    const std::size_t outputCapacity = compressBound(static_cast<uLong>(capacity)) + 64;
+    std::size_t outputCapacity = compressBound(static_cast<uLong>(capacity)) + 64;
+    if (settings.pieceCoder != nullptr)
+        outputCapacity = std::max(outputCapacity, settings.pieceCoder->bound(capacity));
     const std::size_t count = settings_.threads + 2;
     for (std::size_t i = 0; i < count; ++i) {
         auto piece = std::make_unique<Piece>();
-        piece->input.resize(capacity);
-        piece->output.resize(outputCapacity);
+        piece->input.allocate(capacity);
+        piece->output.allocate(outputCapacity);
         pieces_.push_back(std::move(piece));
     }
     for (const auto& piece : pieces_)
@@ -80,7 +112,7 @@ ParallelDeflate::ParallelDeflate(std::size_t largestAppend, const Settings& sett
     shared_->queue.reserve(count);
     streams_.reserve(settings_.threads + 1);
     workers_.reserve(settings_.threads);
-    void* stream = newStream(settings_.level, settings_.strategy);
+    void* stream = newStream();
     if (stream == nullptr)
         throw std::bad_alloc();
     streams_.push_back(stream);
@@ -142,7 +174,7 @@ void ParallelDeflate::closePiece(bool last) {
     if (!workersTried_ && !last)
         startWorkers();
     if (workers_.empty()) {
-        compress(*piece, streams_[0]);
+        compress(settings_, *piece, streams_[0]);
         piece->done = true;
         return;
     }
@@ -157,12 +189,12 @@ void ParallelDeflate::startWorkers() {
     workersTried_ = true;
     for (unsigned i = 0; i < settings_.threads; ++i) {
         // Made on this thread, so that zlib's memory comes from its arena.
-        void* stream = newStream(settings_.level, settings_.strategy);
+        void* stream = newStream();
         if (stream == nullptr)
             break;
         streams_.push_back(stream);
         try {
-            workers_.emplace_back(work, std::ref(*shared_), stream);
+            workers_.emplace_back(work, std::cref(settings_), std::ref(*shared_), stream);
         } catch (...) {
             // No thread to be had (address space, process limits): fewer, or none.
             break;
@@ -170,7 +202,13 @@ void ParallelDeflate::startWorkers() {
     }
 }
 
-void ParallelDeflate::compress(Piece& piece, void* stream) {
+void ParallelDeflate::compress(const Settings& settings, Piece& piece, void* stream) {
+    if (settings.pieceCoder != nullptr) {
+        piece.outputSize = settings.pieceCoder->compress(
+            stream, piece.input.data(), piece.inputSize, piece.output.data(), piece.output.size());
+        piece.failed = piece.outputSize == 0;
+        return;
+    }
     auto* z = static_cast<z_stream*>(stream);
     piece.adler = static_cast<std::uint32_t>(
         adler32(1, piece.input.data(), static_cast<uInt>(piece.inputSize)));
@@ -196,7 +234,7 @@ void ParallelDeflate::compress(Piece& piece, void* stream) {
     piece.outputSize = piece.output.size() - 4 - z->avail_out;
 }
 
-void ParallelDeflate::work(Shared& shared, void* stream) {
+void ParallelDeflate::work(const Settings& settings, Shared& shared, void* stream) {
     std::unique_lock lock(shared.mutex);
     while (true) {
         shared.work.wait(lock, [&] { return shared.stop || !shared.queue.empty(); });
@@ -205,7 +243,7 @@ void ParallelDeflate::work(Shared& shared, void* stream) {
         Piece* piece = shared.queue.front();
         shared.queue.erase(shared.queue.begin());
         lock.unlock();
-        compress(*piece, stream);
+        compress(settings, *piece, stream);
         lock.lock();
         piece->done = true;
         shared.done.notify_all();
@@ -226,7 +264,7 @@ std::span<const std::uint8_t> ParallelDeflate::oldest(bool wait) {
         failed_ = true;
         return {};
     }
-    if (!piece.counted) {
+    if (!piece.counted && settings_.pieceCoder == nullptr) {
         piece.counted = true;
         adler_ = piece.first ? piece.adler
                              : static_cast<std::uint32_t>(adler32_combine(

@@ -27,11 +27,30 @@ namespace formats {
 // up front, and zlib's state for each thread, allocated as the threads start (on the
 // caller's thread); append() never allocates.
 //
+// With Settings::pieceCoder, each piece is instead a whole zlib stream of its own, made
+// by that coder: for a reader that takes a list of streams (a PDF page's contents), and
+// a coder such as libdeflate's that compresses whole buffers only, faster than zlib but
+// unable to end a piece on a full flush.
+//
 // Use from one thread: append() as long as mustTake() is false, and take the output in
 // order with oldest() and dropOldest() (a longjmp from between those calls is safe; the
 // destructor still stops the workers). Nothing here throws after construction.
 class ParallelDeflate {
   public:
+    // Compresses one piece as a whole zlib stream. Each thread has a state of its own,
+    // made and freed on the caller's thread.
+    struct PieceCoder {
+        // A new state for compressing at `level`, or nullptr when memory ran out.
+        void* (*newState)(int level);
+        void (*deleteState)(void* state);
+        // The most bytes compress() writes for `size` bytes of input.
+        std::size_t (*bound)(std::size_t size);
+        // Compresses in[0 .. size) into out[0 .. capacity); returns the bytes written,
+        // 0 when they do not fit.
+        std::size_t (*compress)(void* state, const std::uint8_t* in, std::size_t size,
+                                std::uint8_t* out, std::size_t capacity);
+    };
+
     struct Settings {
         int level = 1;
         int strategy = 0;  // Z_DEFAULT_STRATEGY
@@ -40,6 +59,9 @@ class ParallelDeflate {
         // The whole input's size if known, else 0: a smaller input takes one piece of
         // its size and no thread.
         std::uint64_t expectedBytes = 0;
+        // When given, each piece is a whole stream of this coder's (level and threads as
+        // above; strategy unused) rather than a part of one zlib stream.
+        const PieceCoder* pieceCoder = nullptr;
     };
 
     // `largestAppend` is the most bytes one append() adds. Throws std::bad_alloc when
@@ -59,8 +81,9 @@ class ParallelDeflate {
     void finish();
 
     // The next output in order: the oldest piece's compressed bytes (the first with the
-    // zlib header, the last with the checksum), waiting for them when `wait`. Empty when
-    // no piece is pending, or when !wait and it is not ready. Valid until dropOldest().
+    // zlib header, the last with the checksum; with a pieceCoder, a whole zlib stream), waiting for
+    // them when `wait`. Empty when no piece is pending, or when !wait and it is not ready. Valid
+    // until dropOldest().
     std::span<const std::uint8_t> oldest(bool wait);
     void dropOldest();
 
@@ -73,8 +96,10 @@ class ParallelDeflate {
 
     void closePiece(bool last);
     void startWorkers();
-    static void compress(Piece& piece, void* stream);
-    static void work(Shared& shared, void* stream);
+    void* newStream() const;
+    void deleteStream(void* stream) const;
+    static void compress(const Settings& settings, Piece& piece, void* stream);
+    static void work(const Settings& settings, Shared& shared, void* stream);
 
     Settings settings_;
     std::vector<std::unique_ptr<Piece>> pieces_;

@@ -5,7 +5,7 @@
 // marked beside it; page streams compressed.
 #include <hpdf.h>
 #include <hpdf_pages.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <charconv>
@@ -99,20 +99,43 @@ HPDF_Dict newContentStream(HPDF_Page page, bool precompressed) {
     return contents;
 }
 
+// libdeflate makes each piece of a page's drawing a zlib stream of its own, at about
+// twice zlib's speed and in fewer bytes at its fastest level.
+void* newCompressor(int level) {
+    return libdeflate_alloc_compressor(level);
+}
+
+void freeCompressor(void* compressor) {
+    libdeflate_free_compressor(static_cast<libdeflate_compressor*>(compressor));
+}
+
+std::size_t compressedBound(std::size_t size) {
+    return libdeflate_zlib_compress_bound(nullptr, size);
+}
+
+std::size_t compressPiece(void* compressor, const std::uint8_t* in, std::size_t size,
+                          std::uint8_t* out, std::size_t capacity) {
+    return libdeflate_zlib_compress(static_cast<libdeflate_compressor*>(compressor), in, size, out,
+                                    capacity);
+}
+
+constexpr formats::ParallelDeflate::PieceCoder kLibdeflate{newCompressor, freeCompressor,
+                                                           compressedBound, compressPiece};
+
 // Rectangles of one colour on a page, filled: "x y w h re" a line as HPDF_Page_Rectangle
-// writes them (cell coordinates are whole numbers), then "f", in a content stream of
-// their own. A large maze has about a million of them. libharu formats each number
-// through a cleared buffer and deflates a page at zlib's default level, which took nine
-// tenths of a 2048² maze's run; here they are formatted on the stack and deflated at the
-// fastest level, which costs a fifth more bytes, by other cores while more are formatted.
+// writes them (cell coordinates are whole numbers), then "f". A large maze has about a
+// million of them. libharu formats each number through a cleared buffer and deflates a
+// page at zlib's default level, which took nine tenths of a 2048² maze's run; here they
+// are formatted on the stack and deflated at libdeflate's fastest level by other cores
+// while more are formatted, in pieces that are content streams of their own: a page's
+// contents are the streams joined, and a path may run on from one into the next.
 class Rectangles {
   public:
-    // Starts the stream on `page`; ok() tells whether that and the deflater worked.
-    explicit Rectangles(HPDF_Page page) : contents_(newContentStream(page, true)) {
-        if (contents_ == nullptr)
-            return;
+    // Ready to draw on `page`; ok() tells whether the deflater could be had.
+    explicit Rectangles(HPDF_Page page) : page_(page) {
         formats::ParallelDeflate::Settings settings;
-        settings.level = Z_BEST_SPEED;
+        settings.level = 1;
+        settings.pieceCoder = &kLibdeflate;
         // Deflating is most of the drawing's time: one more core keeps up with the
         // formatting, a second helps while the first waits for its output to be taken.
         settings.threads = std::min(2u, std::thread::hardware_concurrency());
@@ -130,10 +153,6 @@ class Rectangles {
 
     bool ok() const { return ready_ && !failed_; }
 
-    // The stream, for other pages that draw the same rectangles after setting their own
-    // transformation and colour.
-    HPDF_Dict contents() const { return contents_; }
-
     void add(const formats::CellSegment& segment) {
         if (used_ > sizeof text_ - kLongest)
             deflateText();
@@ -149,9 +168,9 @@ class Rectangles {
         any_ = true;
     }
 
-    // Fills the rectangles, if any, and ends the stream; the page's next drawing goes
+    // Fills the rectangles, if any, and ends the drawing; the page's next drawing goes
     // into a new stream of libharu's.
-    void fill(HPDF_Page page) {
+    void fill() {
         if (any_) {
             std::memcpy(text_ + used_, "f\n", 2);
             used_ += 2;
@@ -162,15 +181,37 @@ class Rectangles {
             while (takeOutput(true)) {
             }
         }
-        if (newContentStream(page, false) == nullptr)
+        if (newContentStream(page_, false) == nullptr)
             failed_ = true;
+    }
+
+    // Draws the same rectangles on `other` too, from the same streams (stored once),
+    // after what `other` has drawn so far, which sets its own transformation and colour.
+    // Precondition: fill() was called.
+    void share(HPDF_Page other) {
+        if (!ok() || streams_.empty())
+            return;
+        // The first stream makes the page's contents a list, followed by a new stream of
+        // libharu's for what the page draws next; the others go before that one.
+        if (HPDF_Page_Insert_Shared_Content_Stream(other, streams_.front()) != HPDF_OK) {
+            failed_ = true;
+            return;
+        }
+        const auto contents =
+            static_cast<HPDF_Array>(HPDF_Dict_GetItem(other, "Contents", HPDF_OCLASS_ARRAY));
+        const auto* attr = static_cast<const HPDF_PageAttr_Rec*>(other->attr);
+        for (std::size_t i = 1; i < streams_.size() && !failed_; ++i) {
+            if (contents == nullptr ||
+                HPDF_Array_Insert(contents, attr->contents, streams_[i]) != HPDF_OK)
+                failed_ = true;
+        }
     }
 
   private:
     static constexpr std::size_t kLongest = 48;
 
-    // Writes the oldest deflated piece into the stream, waiting for it when `wait`;
-    // false when none was ready or writing failed.
+    // Writes the oldest deflated piece as a stream of the page, waiting for it when
+    // `wait`; false when none was ready or writing failed.
     bool takeOutput(bool wait) {
         const std::span<const std::uint8_t> bytes = deflater_->oldest(wait);
         if (deflater_->failed()) {
@@ -179,11 +220,14 @@ class Rectangles {
         }
         if (bytes.empty())
             return false;
-        if (HPDF_Stream_Write(contents_->stream, bytes.data(),
-                              static_cast<HPDF_UINT>(bytes.size())) != HPDF_OK) {
+        const HPDF_Dict stream = newContentStream(page_, true);
+        if (stream == nullptr ||
+            HPDF_Stream_Write(stream->stream, bytes.data(), static_cast<HPDF_UINT>(bytes.size())) !=
+                HPDF_OK) {
             failed_ = true;
             return false;
         }
+        streams_.push_back(stream);
         deflater_->dropOldest();
         return true;
     }
@@ -203,7 +247,8 @@ class Rectangles {
         used_ = 0;
     }
 
-    HPDF_Dict contents_;
+    HPDF_Page page_;
+    std::vector<HPDF_Dict> streams_;
     std::optional<formats::ParallelDeflate> deflater_;
     bool ready_ = false;
     bool failed_ = false;
@@ -451,15 +496,29 @@ HPDF_Page newPage(const mazegen_pdf_job_v2& job, HPDF_Doc pdf, HPDF_Page before)
 }
 
 // Starts the maze on `page`: the passage colour under it all, then coordinates in cells
-// from its top left corner, y downwards, and the wall colour.
-void beginMaze(const mazegen_pdf_job_v2& job, HPDF_Page page, const Layout& layout,
+// from its top left corner, y downwards, and the wall colour. It goes into `start`, the
+// page's first content stream, before the walls' streams: the walls are drawn before
+// the layout is known, which waits for the page's words (the maze's difficulty may still
+// be measured while its walls are drawn).
+void beginMaze(const mazegen_pdf_job_v2& job, HPDF_Page page, HPDF_Dict start, const Layout& layout,
                uint32_t columns, uint32_t rows) {
+    auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+    const HPDF_Dict last = attr->contents;
+    attr->contents = start;
+    attr->stream = start->stream;
     HPDF_Page_GSave(page);
     HPDF_Page_Concat(page, layout.cell, 0, 0, -layout.cell, layout.left, layout.top);
     setFill(page, job.passage);
     HPDF_Page_Rectangle(page, 0, 0, static_cast<HPDF_REAL>(columns), static_cast<HPDF_REAL>(rows));
     HPDF_Page_Fill(page);
     setFill(page, job.wall);
+    attr->contents = last;
+    attr->stream = last->stream;
+}
+
+// The content stream `page` draws into now.
+HPDF_Dict currentStream(HPDF_Page page) {
+    return static_cast<HPDF_PageAttr>(page->attr)->contents;
 }
 
 // Draws `text` pieces in black.
@@ -698,18 +757,15 @@ bool drawMaze(const mazegen_pdf_job_v2& job, HPDF_Doc pdf, const Fonts& fonts, u
         return false;
     // Maze pages go before the first answer page, answer pages after the last one.
     HPDF_Page page = newPage(job, pdf, firstAnswer);
-    const Layout layout = layOut(job, fonts, maze, index, 0);
+    const HPDF_Dict pageStart = currentStream(page);
     HPDF_Page answer = nullptr;
-    Layout answerLayout;
+    HPDF_Dict answerStart = nullptr;
     if (job.answers) {
         answer = newPage(job, pdf, nullptr);
+        answerStart = currentStream(answer);
         if (firstAnswer == nullptr)
             firstAnswer = answer;
-        answerLayout = layOut(job, fonts, maze, index, 1);
     }
-    beginMaze(job, page, layout, maze.columns, maze.rows);
-    if (answer != nullptr)
-        beginMaze(job, answer, answerLayout, maze.columns, maze.rows);
 
     std::vector<char> cells(maze.columns);
     WayMarks marks(maze);
@@ -717,13 +773,11 @@ bool drawMaze(const mazegen_pdf_job_v2& job, HPDF_Doc pdf, const Fonts& fonts, u
     formats::CellSegments path(maze.columns);
     // The path is filled after the walls, so its rectangles wait; there are few.
     std::vector<formats::CellSegment> pathSegments;
-    // The answer page draws its walls from the maze page's stream: they are deflated
+    // The answer page draws its walls from the maze page's streams: they are deflated
     // once and stored once.
     Rectangles wallRectangles(page);
     const char* const kNoStream = "the PDF library could not start a page's content stream";
-    if (!wallRectangles.ok() ||
-        (answer != nullptr &&
-         HPDF_Page_Insert_Shared_Content_Stream(answer, wallRectangles.contents()) != HPDF_OK)) {
+    if (!wallRectangles.ok()) {
         failure = kNoStream;
         return false;
     }
@@ -743,17 +797,26 @@ bool drawMaze(const mazegen_pdf_job_v2& job, HPDF_Doc pdf, const Fonts& fonts, u
     walls.finish(maze.rows, addWall);
     path.finish(maze.rows, addPath);
 
-    wallRectangles.fill(page);
+    wallRectangles.fill();
+    if (answer != nullptr)
+        wallRectangles.share(answer);
     if (!wallRectangles.ok()) {
         failure = kNoStream;
         return false;
+    }
+    const Layout layout = layOut(job, fonts, maze, index, 0);
+    beginMaze(job, page, pageStart, layout, maze.columns, maze.rows);
+    Layout answerLayout;
+    if (answer != nullptr) {
+        answerLayout = layOut(job, fonts, maze, index, 1);
+        beginMaze(job, answer, answerStart, answerLayout, maze.columns, maze.rows);
     }
     if (answer != nullptr && !pathSegments.empty()) {
         setFill(answer, job.path);
         Rectangles solution(answer);
         for (const formats::CellSegment& segment : pathSegments)
             solution.add(segment);
-        solution.fill(answer);
+        solution.fill();
         if (!solution.ok()) {
             failure = kNoStream;
             return false;

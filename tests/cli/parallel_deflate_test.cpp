@@ -1,5 +1,6 @@
 // The deflater that makes a PNG's image data on several threads: whatever the pieces
-// and threads, its output is one zlib stream that zlib inflates to the input.
+// and threads, its output is one zlib stream that zlib inflates to the input; with a
+// piece coder, as for a PDF's pages, one stream a piece.
 #include "formats/parallel_deflate.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,55 @@ TEST(ParallelDeflate, MakesOneZlibStreamOfTheInputInOrder) {
             Z_OK);
         inflated.resize(length);
         EXPECT_EQ(inflated, input);
+    }
+}
+
+// A piece coder of zlib's own for the test: each piece deflated whole by compress2.
+void* newCoder(int level) {
+    return new int(level);
+}
+
+void deleteCoder(void* state) {
+    delete static_cast<int*>(state);
+}
+
+std::size_t coderBound(std::size_t size) {
+    return compressBound(static_cast<uLong>(size));
+}
+
+std::size_t compressWhole(void* state, const std::uint8_t* in, std::size_t size, std::uint8_t* out,
+                          std::size_t capacity) {
+    auto length = static_cast<uLongf>(capacity);
+    if (compress2(out, &length, in, static_cast<uLong>(size), *static_cast<int*>(state)) != Z_OK)
+        return 0;
+    return length;
+}
+
+// With a piece coder each output is a whole stream of one piece's input, in order, made
+// here or on the threads alike.
+TEST(ParallelDeflate, MakesAStreamAPieceWithAPieceCoder) {
+    static constexpr ParallelDeflate::PieceCoder kCoder{newCoder, deleteCoder, coderBound,
+                                                        compressWhole};
+    const std::vector<std::uint8_t> input = pictureLike(20000);
+    for (const unsigned threads : {0u, 2u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        ParallelDeflate::Settings settings;
+        settings.pieceBytes = 3000;
+        settings.threads = threads;
+        settings.pieceCoder = &kCoder;
+        const auto outputs = deflated(input, 500, settings);
+        ASSERT_EQ(outputs.size(), 7u);
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            const std::size_t size = std::min<std::size_t>(3000, input.size() - i * 3000);
+            std::vector<std::uint8_t> inflated(size + 1);
+            uLongf length = static_cast<uLongf>(inflated.size());
+            ASSERT_EQ(uncompress(inflated.data(), &length, outputs[i].data(),
+                                 static_cast<uLong>(outputs[i].size())),
+                      Z_OK);
+            inflated.resize(length);
+            EXPECT_EQ(inflated, std::vector<std::uint8_t>(input.begin() + i * 3000,
+                                                          input.begin() + i * 3000 + size));
+        }
     }
 }
 
