@@ -1,6 +1,8 @@
 #include "cli/maze_document.h"
 
 #include <algorithm>
+#include <memory>
+#include <system_error>
 
 #include "cli/option_table.h"
 #include "cli/options.h"
@@ -76,7 +78,21 @@ MazeDocument::MazeDocument(const ToolOptions& options, const maze::GrowSettings&
     }
 }
 
+void MazeDocument::record(const maze::MazeAnalysis& analysis, std::uint32_t seed) const {
+    if (analysis.statistics && analysis.statistics->path)
+        difficulties_.push_back(analysis.statistics->path->difficulty);
+    if (analysis.statistics && !growOptions().statistics.empty())
+        statistics_ += statisticsLine(*analysis.statistics, growOptions(), format_, seed);
+}
+
+void MazeDocument::settle() const {
+    if (!measuring_.valid())
+        return;
+    record(measuring_.get(), measuredSeed_);
+}
+
 const formats::RowSource& MazeDocument::make(std::uint32_t index) {
+    settle();
     // A document of many mazes takes the next seed where one grows no room for doors, so
     // a worksheet never fails on one unlucky seed; the same rule remakes it from its file.
     std::uint32_t seed = index == 0 ? seed_ : seeds_.back() + 1;
@@ -91,10 +107,10 @@ const formats::RowSource& MazeDocument::make(std::uint32_t index) {
         if (grow(seed)) {
             seeds_.push_back(seed);
             endDirections_.push_back(endDirection_);
-            if (analysis_.statistics && analysis_.statistics->path)
-                difficulties_.push_back(analysis_.statistics->path->difficulty);
-            if (analysis_.statistics && !options_.statistics.empty())
-                statistics_ += statisticsLine(*analysis_.statistics, growOptions(), format_, seed);
+            if (measuring_.valid())
+                measuredSeed_ = seed;
+            else
+                record(analysis_, seed);
             return rows_.emplace(maze_, analysis_.solution);
         }
         if (!skipsSeeds_ || tries == kMostSeedsTried)
@@ -104,9 +120,18 @@ const formats::RowSource& MazeDocument::make(std::uint32_t index) {
 }
 
 std::optional<std::uint32_t> MazeDocument::measure(std::uint32_t seed) {
+    settle();
     if (!grow(seed, true) || !analysis_.statistics || !analysis_.statistics->path)
         return std::nullopt;
     return analysis_.statistics->path->difficulty;
+}
+
+bool MazeDocument::measuredLater(const ToolOptions& options, formats::Format format) {
+    // A PDF asks for a maze's difficulty once its walls are drawn, which need only the
+    // doors; a solution is drawn with the walls. Doors other than the corners take a walk
+    // to place, which would then be made twice.
+    return format == formats::Format::Pdf && !options.solution &&
+           options.openings == maze::Openings::Corners && options.loops == 0;
 }
 
 bool MazeDocument::grow(std::uint32_t seed, bool scoreTree) {
@@ -145,6 +170,20 @@ bool MazeDocument::grow(std::uint32_t seed, bool scoreTree) {
             analysis_ = maze::analyseLoopedMaze(maze_, doors, root_, loops, options.solution,
                                                 wantStatistics);
         }
+    } else if (wantStatistics && !scoreTree && measuredLater(options, format_)) {
+        progress_.solving();
+        // The measures are taken of a copy made before the doors are cut, which corners
+        // doors need no walk for; where no thread can be had, here and now.
+        auto later = std::make_shared<maze::PassagesAnalysis>(maze_, options.openings, false,
+                                                              wantStatistics, root_);
+        analysis_ = maze::analyseMaze(maze_, options.openings, false, false, root_);
+        if (analysis_.noRoomForDoors)
+            return false;
+        try {
+            measuring_ = std::async(std::launch::async, [later] { return later->run(); });
+        } catch (const std::system_error&) {
+            analysis_.statistics = later->run().statistics;
+        }
     } else if (wantStatistics) {
         progress_.solving();
         analysis_ = maze::analyseMaze(maze_, options.openings, options.solution && !scoreTree,
@@ -180,6 +219,10 @@ std::uint64_t MazeDocument::estimatedBytes(const ToolOptions& options,
     if (format == formats::Format::Graph)
         bytes += std::uint64_t{columns} * rows / 2;
     if (format == formats::Format::Pdf) {
+        // A maze measured while it is drawn has its passages copied twice for a while:
+        // for the measures and for cutting the doors.
+        if (measuredLater(options, format))
+            bytes += std::uint64_t{columns} * rows / 8;
         // An answer page draws its walls from its maze page's stream: only the maze
         // pages hold them.
         bytes += formats::PdfModule::estimatedBytes(std::uint64_t{options.count} * columns * rows);
@@ -199,6 +242,7 @@ std::string MazeDocument::notEnoughMemoryText(const ToolOptions& options,
 }
 
 formats::Metadata MazeDocument::metadata() const {
+    settle();
     formats::Metadata metadata = {{"Software", "mazegen-cli " MAZEGEN_VERSION}};
     for (auto& entry : recorded({options_, Record::File, recordedSeed(), format_, endDirections_}))
         metadata.push_back(std::move(entry));
@@ -250,6 +294,7 @@ std::string MazeDocument::mazeCommand(std::uint32_t index) const {
 }
 
 formats::PageWords MazeDocument::pageWords(std::uint32_t index, bool answer) const {
+    settle();
     formats::PageWords words;
     const std::string number = std::to_string(index + 1);
     if (count_ == 1) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -77,9 +78,15 @@ class MazeDocument final : public formats::Document {
     const std::vector<std::uint32_t>& seeds() const { return seeds_; }
 
     // One line of statistics for each maze made, when they are asked for.
-    const std::string& statistics() const { return statistics_; }
+    const std::string& statistics() const {
+        settle();
+        return statistics_;
+    }
     // The difficulty of each maze made, for mazes with doors and without loops.
-    const std::vector<std::uint32_t>& difficulties() const { return difficulties_; }
+    const std::vector<std::uint32_t>& difficulties() const {
+        settle();
+        return difficulties_;
+    }
     // The seeds passed over because their mazes had no room for doors, in order.
     const std::vector<std::uint32_t>& skippedSeeds() const { return skippedSeeds_; }
 
@@ -119,6 +126,15 @@ class MazeDocument final : public formats::Document {
     // ask, or with `scoreTree` the tree as grown, its loops not opened; false when it has
     // no room for its doors.
     bool grow(std::uint32_t seed, bool scoreTree = false);
+    // Whether a run of `options` writing `format` measures each maze on another thread
+    // while it is drawn.
+    static bool measuredLater(const ToolOptions& options, formats::Format format);
+    // Keeps the difficulty and statistics line of the maze of `seed` just analysed, with
+    // the options it grew with (growOptions(): so before the next maze's are set).
+    void record(const maze::MazeAnalysis& analysis, std::uint32_t seed) const;
+    // Waits for the measures of the last maze made, if they are still being taken, and
+    // keeps them. Throws what the analysis threw.
+    void settle() const;
     std::string sizeText() const;
     // The seed a file records: the document's first, but a single maze's own where it
     // passed over seeds.
@@ -154,9 +170,14 @@ class MazeDocument final : public formats::Document {
     // The seed of each maze made, and those skipped.
     std::vector<std::uint32_t> seeds_;
     std::vector<std::uint32_t> skippedSeeds_;
+    // A PDF's maze is measured on another thread while its walls are drawn, as its
+    // difficulty is asked for only once they are: the measures of the last maze made
+    // come in here, and the readers below wait for them (settle()).
+    mutable std::future<maze::MazeAnalysis> measuring_;
+    mutable std::uint32_t measuredSeed_ = 0;
     // Each maze's difficulty, for mazes with doors.
-    std::vector<std::uint32_t> difficulties_;
-    std::string statistics_;
+    mutable std::vector<std::uint32_t> difficulties_;
+    mutable std::string statistics_;
 };
 
 }  // namespace cli

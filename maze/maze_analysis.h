@@ -335,6 +335,40 @@ MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool 
     return analysis;
 }
 
+// analyseMaze in two parts, for a caller that reads the maze while it is measured: the
+// constructor copies the passages of `grid`, still without doors, and run() analyses
+// that copy as analyseMaze would, on any thread, neither reading nor changing `grid`
+// (its doors are not cut: analyseMaze with neither solution nor statistics cuts them,
+// which for corners doors takes no walk). Memory: that of analyseMaze, held from the
+// constructor on. Preconditions and what it throws: as analyseMaze, the constructor
+// throwing what checks the request and the copy, run() the rest.
+class PassagesAnalysis {
+  public:
+    template <FinishedMazeGrid Grid>
+    PassagesAnalysis(Grid& grid, Openings openings, bool wantSolution, bool wantStatistics,
+                     MazeRoot root = {})
+        : passages_(grid.columns(), grid.rows(), detail::isShaped(grid)),
+          openings_(openings),
+          wantSolution_(wantSolution),
+          wantStatistics_(wantStatistics),
+          root_(root) {
+        detail::checkRequest(openings, wantSolution);
+        detail::copyPassages(grid, passages_);
+    }
+
+    // Precondition: called once.
+    MazeAnalysis run() {
+        return detail::analysePassages(passages_, openings_, wantSolution_, wantStatistics_, root_);
+    }
+
+  private:
+    detail::PassageGrid passages_;
+    Openings openings_;
+    bool wantSolution_;
+    bool wantStatistics_;
+    MazeRoot root_;
+};
+
 // About the most memory analyseMaze takes besides the grid, for the estimate a run gives
 // when memory runs out: its copy of the grid and the forks it keeps (measured at about a
 // quarter of a byte a cell), and with a solution the parent directions and the marks

@@ -203,6 +203,38 @@ TEST(PdfWorksheet, IsTheMazesThenTheirAnswersWithHeadersAndFooters) {
     EXPECT_EQ(pdfInfo(path)["Pages"], "3");
 }
 
+// Without answers each maze is measured while its walls are drawn: every page, the
+// file's keywords and the statistics still say each maze's own difficulty, in order.
+TEST(PdfWorksheet, SaysEachMazesDifficultyAsItsStatisticsDo) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("sheet.pdf");
+    const QStringList settings = {"--length", "30", "--width", "20", "--count", "3"};
+    const ToolRun run = runTool(QStringList(settings) << "--seed"
+                                                      << "7"
+                                                      << "--stats"
+                                                      << "-"
+                                                      << "-o" << path);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    QStringList scores;
+    for (int maze = 0; maze < 3; ++maze) {
+        SCOPED_TRACE("maze " + std::to_string(maze + 1));
+        const QJsonObject statistics = QJsonDocument::fromJson(lines[maze]).object();
+        EXPECT_EQ(statistics.value("seed").toInteger(-1), 7 + maze);
+        const QString score = QString::number(statistics.value("difficulty").toInteger(-1));
+        EXPECT_EQ(score, difficultyOf(QStringList{"--length", "30", "--width", "20", "--openings",
+                                                  "corners", "--seed", QString::number(7 + maze)},
+                                      folder.path()));
+        EXPECT_EQ(sheetLines(path, maze + 1).value(2),
+                  "Name ___ Date ___ Difficulty " + score + " of 100");
+        scores << score;
+    }
+    EXPECT_TRUE(pdfInfo(path)["Keywords"].contains(" difficulty=" + scores.join("%20")))
+        << pdfInfo(path)["Keywords"].toStdString();
+}
+
 TEST(PdfInformation, NamesTheMazeTheCommandAndTheProgram) {
     const QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
