@@ -138,8 +138,8 @@ TEST(ParallelDeflate, MakesAStreamAPieceWithAPieceCoder) {
                                  static_cast<uLong>(outputs[i].size())),
                       Z_OK);
             inflated.resize(length);
-            EXPECT_EQ(inflated, std::vector<std::uint8_t>(input.begin() + i * 3000,
-                                                          input.begin() + i * 3000 + size));
+            const std::uint8_t* const piece = input.data() + i * 3000;
+            EXPECT_EQ(inflated, std::vector<std::uint8_t>(piece, piece + size));
         }
     }
 }
