@@ -52,10 +52,10 @@ class PdfModule {
 
     // About the most memory writing a document takes besides its mazes: the PDF library
     // keeps the whole document until it is written out, its pages' drawing deflated,
-    // measured at about one and a quarter bytes a cell a page (a maze and its answer
-    // page are two), and the module and its libraries take about 3 MiB.
+    // measured at about three quarters of a byte a cell of the maze pages (an answer page
+    // draws its maze page's walls), and the module and its libraries take about 3 MiB.
     static std::uint64_t estimatedBytes(std::uint64_t cellsOnAllPages) {
-        return cellsOnAllPages * 5 / 4 + (std::uint64_t{3} << 20);
+        return cellsOnAllPages * 3 / 4 + (std::uint64_t{3} << 20);
     }
 
     // Writes `document` as a PDF: a page for each maze, then, with style().solution, an
