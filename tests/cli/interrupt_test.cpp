@@ -218,8 +218,9 @@ TEST(FolderRenamed, WhileWritingGetsTheOutputAndKeepsNoHiddenFile) {
 }
 
 // 100 MiB is less than even the grid of a 32768 x 32768 maze (128 MiB). A PDF of a
-// 4096 x 4096 maze with its answer needs more than 100 MB for the document the PDF
-// library keeps: its module must fail as the rest of the tool does, not end the process.
+// 4096 x 4096 maze with its answer does not fit in 100 MB of address space either (the
+// program's libraries, the maze, the document the PDF library keeps and the threads that
+// deflate it): its module must fail as the rest of the tool does, not end the process.
 TEST_F(CutShort, WithoutEnoughMemorySaysHowMuchAndLeavesNothing) {
 #ifdef MAZEGEN_SANITIZED
     GTEST_SKIP() << "the sanitizers' shadow memory needs far more address space";
@@ -237,7 +238,7 @@ TEST_F(CutShort, WithoutEnoughMemorySaysHowMuchAndLeavesNothing) {
          "mazegen-cli: not enough memory for a 32768 x 32768 maze (about 177 MiB needed)\n"},
         {{"--size", "4096x4096", "--solution", "-f", "pdf"},
          100000u << 10,
-         "mazegen-cli: not enough memory for a 4096 x 4096 maze (about 45 MiB needed)\n"},
+         "mazegen-cli: not enough memory for a 4096 x 4096 maze (about 37 MiB needed)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
