@@ -280,6 +280,40 @@ void copyPassages(Grid& grid, PassageGrid& passages) {
 
 }  // namespace detail
 
+// analyseMaze (below) in two parts, for a caller that reads the maze while it is measured: the
+// constructor copies the passages of `grid`, still without doors, and run() analyses
+// that copy as analyseMaze would, on any thread, neither reading nor changing `grid`
+// (its doors are not cut: analyseMaze with neither solution nor statistics cuts them,
+// which for corners doors takes no walk). Memory: that of analyseMaze, held from the
+// constructor on. Preconditions and what it throws: as analyseMaze, the constructor
+// throwing what checks the request and the copy, run() the rest.
+class PassagesAnalysis {
+  public:
+    template <FinishedMazeGrid Grid>
+    PassagesAnalysis(Grid& grid, Openings openings, bool wantSolution, bool wantStatistics,
+                     MazeRoot root = {})
+        : passages_(grid.columns(), grid.rows(), detail::isShaped(grid)),
+          openings_(openings),
+          wantSolution_(wantSolution),
+          wantStatistics_(wantStatistics),
+          root_(root) {
+        detail::checkRequest(openings, wantSolution);
+        detail::copyPassages(grid, passages_);
+    }
+
+    // Precondition: called once.
+    MazeAnalysis run() {
+        return detail::analysePassages(passages_, openings_, wantSolution_, wantStatistics_, root_);
+    }
+
+  private:
+    detail::PassageGrid passages_;
+    Openings openings_;
+    bool wantSolution_;
+    bool wantStatistics_;
+    MazeRoot root_;
+};
+
 // Analyses a finished maze: finds the doors of `openings` and cuts them into `grid`,
 // marks the solution when `wantSolution`, and counts the statistics when
 // `wantStatistics`.
@@ -324,50 +358,14 @@ template <FinishedMazeGrid Grid>
 MazeAnalysis analyseMaze(Grid& grid, Openings openings, bool wantSolution, bool wantStatistics,
                          MazeRoot root = {}) {
     detail::checkRequest(openings, wantSolution);
-    detail::PassageGrid passages(grid.columns(), grid.rows(), detail::isShaped(grid));
-    detail::copyPassages(grid, passages);
     MazeAnalysis analysis =
-        detail::analysePassages(passages, openings, wantSolution, wantStatistics, root);
+        PassagesAnalysis(grid, openings, wantSolution, wantStatistics, root).run();
     if (analysis.entrance)
         grid.setPassage(analysis.entrance->x, analysis.entrance->y);
     if (analysis.exit)
         grid.setPassage(analysis.exit->x, analysis.exit->y);
     return analysis;
 }
-
-// analyseMaze in two parts, for a caller that reads the maze while it is measured: the
-// constructor copies the passages of `grid`, still without doors, and run() analyses
-// that copy as analyseMaze would, on any thread, neither reading nor changing `grid`
-// (its doors are not cut: analyseMaze with neither solution nor statistics cuts them,
-// which for corners doors takes no walk). Memory: that of analyseMaze, held from the
-// constructor on. Preconditions and what it throws: as analyseMaze, the constructor
-// throwing what checks the request and the copy, run() the rest.
-class PassagesAnalysis {
-  public:
-    template <FinishedMazeGrid Grid>
-    PassagesAnalysis(Grid& grid, Openings openings, bool wantSolution, bool wantStatistics,
-                     MazeRoot root = {})
-        : passages_(grid.columns(), grid.rows(), detail::isShaped(grid)),
-          openings_(openings),
-          wantSolution_(wantSolution),
-          wantStatistics_(wantStatistics),
-          root_(root) {
-        detail::checkRequest(openings, wantSolution);
-        detail::copyPassages(grid, passages_);
-    }
-
-    // Precondition: called once.
-    MazeAnalysis run() {
-        return detail::analysePassages(passages_, openings_, wantSolution_, wantStatistics_, root_);
-    }
-
-  private:
-    detail::PassageGrid passages_;
-    Openings openings_;
-    bool wantSolution_;
-    bool wantStatistics_;
-    MazeRoot root_;
-};
 
 // About the most memory analyseMaze takes besides the grid, for the estimate a run gives
 // when memory runs out: its copy of the grid and the forks it keeps (measured at about a
