@@ -909,14 +909,9 @@ HPDF_STATUS writeOut(HPDF_Stream stream, const HPDF_BYTE* data, HPDF_UINT size) 
     return output->failed ? HPDF_FILE_IO_ERROR : HPDF_OK;
 }
 
-// libharu allocates a maze's content streams 4 KiB at a time: from blocks of a pool of
-// its own rather than a malloc each, which cost about as much as formatting the
-// rectangles. The pool frees nothing before the document, which frees little anyway.
-constexpr HPDF_UINT kPoolBytes = HPDF_UINT{1} << 20;
-
 int writeDocument(const mazegen_pdf_job_v2* job, char* error, size_t error_size) {
     LibraryError libraryError;
-    HPDF_Doc pdf = HPDF_NewEx(onError, nullptr, nullptr, kPoolBytes, &libraryError);
+    HPDF_Doc pdf = HPDF_New(onError, &libraryError);
     if (pdf == nullptr)
         return MAZEGEN_PDF_OUT_OF_MEMORY;
     // One document, freed on every way out.
