@@ -674,6 +674,61 @@ TEST(MazeAnalysis, PlacesTheCornersExitByItsRuleOfLines) {
     }
 }
 
+// Centre doors: one door, beside the ring cell farthest from the start cell, and the way
+// in from it ends at the start cell, which counts a door of its own as the ends of a way
+// between two doors do. The measures are taken as the walk hands the arm of the farthest
+// ring cell up to the root, so they are checked against the oracle's searches here.
+TEST(MazeAnalysis, MeasuresTheWayInToTheCentreAsTheSearchesDo) {
+    const Shape shapes[] = {
+        {"7", "7"},
+        {"21", "8"},
+        {"25", "25"},
+        {"30", "30", "50", "90", "1"},
+        {"131", "5", "20", "95", "10"},
+    };
+    for (const Shape& shape : shapes) {
+        for (bool randomMode : {false, true}) {
+            for (std::uint32_t seed : {1u, 2u, 77u}) {
+                SCOPED_TRACE(std::string(shape.length) + " x " + shape.width +
+                             (randomMode ? " random" : " last") + " seed " + std::to_string(seed));
+                GrowSettings settings;
+                settings.randomCurrentMode = randomMode;
+                convertSettings(settings,
+                                {shape.length, shape.width, shape.continuePercent,
+                                 shape.sameDirection, shape.attempts},
+                                LargeMaze::kSizeRule);
+                LargeMaze maze;
+                maze.generate(settings, seed);
+                const Rows before = textOf(maze);
+                const Oracle oracle(before);
+                const MazeAnalysis analysis = analyseMaze(maze, Openings::Centre, true, true);
+                // A stub that never reached the ring beyond the start cell has no door.
+                const bool room = oracle.ringPassages().size() > 1;
+                ASSERT_EQ(analysis.noRoomForDoors, !room);
+                if (!room)
+                    continue;
+                ASSERT_TRUE(analysis.entrance && analysis.statistics && analysis.statistics->path);
+                EXPECT_FALSE(analysis.exit);
+                const Cell start{1, 1};
+                const Cell in = innerCell(oracle, cellOf(*analysis.entrance));
+                const int steps = oracle.distance(in, start);
+                for (Cell ring : oracle.ringPassages())
+                    EXPECT_LE(oracle.distance(ring, start), steps);
+                EXPECT_EQ(analysis.statistics->solutionLength, std::uint64_t(steps + 2));
+                const PathMeasures& got = *analysis.statistics->path;
+                const PathMeasures want = oracle.pathMeasures(in, start);
+                EXPECT_EQ(got.entrance, *analysis.entrance);
+                EXPECT_EQ(got.exit, (Door{1, 1}));
+                EXPECT_EQ(got.decisionPoints, want.decisionPoints);
+                EXPECT_EQ(got.maxDistanceFromPath, want.maxDistanceFromPath);
+                EXPECT_EQ(got.wrongBranchCells, want.wrongBranchCells);
+                EXPECT_EQ(got.difficulty,
+                          difficultyScore(want.wrongBranchCells, std::uint64_t(steps + 1)));
+            }
+        }
+    }
+}
+
 TEST(MazeAnalysis, MeasuresStraightRunsAcrossWords) {
     // A 138-cell corridor along row 1, and the same down column 1: both ends are in the
     // ring, a row of bits holds more than two words, and one word is all passage.
