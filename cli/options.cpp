@@ -88,16 +88,22 @@ constexpr std::string_view kNotes[] = {
     "wrong.",
 };
 
+// The words of `text`, between blanks.
+std::vector<std::string_view> blankSeparated(std::string_view text) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at)
+            words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
 // Breaks `text` into lines of at most `width` characters at spaces.
 std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
     std::vector<std::string> lines(1);
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = std::min(text.find(' ', at), text.size());
-        const std::string_view word = text.substr(at, end - at);
-        at = end + 1;
-        if (word.empty())
-            continue;
+    for (const std::string_view word : blankSeparated(text)) {
         std::string& line = lines.back();
         if (!line.empty() && line.size() + 1 + word.size() > width) {
             lines.emplace_back(word);
@@ -356,12 +362,8 @@ std::optional<std::string> applyLike(ToolOptions& options) {
     }
     if (const std::string* free = entry(metadata, kFreeSettingsKey)) {
         std::vector<std::string>& settings = options.likeFree.emplace();
-        for (std::size_t at = 0; at < free->size();) {
-            const std::size_t end = std::min(free->find(' ', at), free->size());
-            if (end > at)
-                settings.push_back(free->substr(at, end - at));
-            at = end + 1;
-        }
+        for (const std::string_view setting : blankSeparated(*free))
+            settings.emplace_back(setting);
     }
     options.likeFormat = read.kind;
     return std::nullopt;
