@@ -52,7 +52,11 @@ std::optional<formats::WayThrough> wayThroughOf(const maze::MazeAnalysis& analys
 
 void MazeDocument::Rows::readRow(std::uint32_t y, char* cells) const {
     maze_.rowText(y, cells);
-    solution_.overlayRow(y, cells, formats::kPathCell);
+    for (const auto& door : {analysis_.entrance, analysis_.exit}) {
+        if (door && door->y == y)
+            cells[door->x] = maze::kPassageCell;
+    }
+    analysis_.solution.overlayRow(y, cells, formats::kPathCell);
 }
 
 MazeDocument::MazeDocument(const ToolOptions& options, const maze::GrowSettings& settings,
@@ -111,7 +115,7 @@ const formats::RowSource& MazeDocument::make(std::uint32_t index) {
                 measuredSeed_ = seed;
             else
                 record(analysis_, seed);
-            return rows_.emplace(maze_, analysis_.solution);
+            return rows_.emplace(maze_, analysis_);
         }
         if (!skipsSeeds_ || tries == kMostSeedsTried)
             throw NoRoomForDoors();
@@ -172,17 +176,20 @@ bool MazeDocument::grow(std::uint32_t seed, bool scoreTree) {
         }
     } else if (wantStatistics && !scoreTree && measuredLater(options, format_)) {
         progress_.solving();
-        // The measures are taken of a copy made before the doors are cut, which corners
-        // doors need no walk for; where no thread can be had, here and now.
-        auto later = std::make_shared<maze::PassagesAnalysis>(maze_, options.openings, false,
-                                                              wantStatistics, root_);
-        analysis_ = maze::analyseMaze(maze_, options.openings, false, false, root_);
+        // Corners doors are found from the ring alone. The measures are taken on another
+        // thread, from a copy of the passages it makes while the walls are drawn: so the
+        // grid is left as it is, and its rows show the doors laid over them (Rows). Where
+        // no thread can be had, here and now.
+        analysis_ = maze::cornersDoors(maze_);
         if (analysis_.noRoomForDoors)
             return false;
+        const auto measure = [this, openings = options.openings] {
+            return maze::PassagesAnalysis(maze_, openings, false, true, root_).run();
+        };
         try {
-            measuring_ = std::async(std::launch::async, [later] { return later->run(); });
+            measuring_ = std::async(std::launch::async, measure);
         } catch (const std::system_error&) {
-            analysis_.statistics = later->run().statistics;
+            analysis_.statistics = measure().statistics;
         }
     } else if (wantStatistics) {
         progress_.solving();
@@ -219,10 +226,6 @@ std::uint64_t MazeDocument::estimatedBytes(const ToolOptions& options,
     if (format == formats::Format::Graph)
         bytes += std::uint64_t{columns} * rows / 2;
     if (format == formats::Format::Pdf) {
-        // A maze measured while it is drawn has its passages copied twice for a while:
-        // for the measures and for cutting the doors.
-        if (measuredLater(options, format))
-            bytes += std::uint64_t{columns} * rows / 8;
         // An answer page draws its walls from its maze page's stream: only the maze
         // pages hold them.
         bytes += formats::PdfModule::estimatedBytes(std::uint64_t{options.count} * columns * rows);

@@ -109,17 +109,19 @@ class MazeDocument final : public formats::Document {
 
   private:
     // A finished maze with its doors, and its solution drawn over it when there is one.
+    // The doors are laid over the rows, as a grid still being copied for its measures
+    // has them not cut yet (they are passages where they are).
     class Rows final : public formats::RowSource {
       public:
-        Rows(const maze::LargeMaze& maze, const maze::CellMarks& solution)
-            : maze_(maze), solution_(solution) {}
+        Rows(const maze::LargeMaze& maze, const maze::MazeAnalysis& analysis)
+            : maze_(maze), analysis_(analysis) {}
         std::uint32_t columns() const override { return maze_.columns(); }
         std::uint32_t rows() const override { return maze_.rows(); }
         void readRow(std::uint32_t y, char* cells) const override;
 
       private:
         const maze::LargeMaze& maze_;
-        const maze::CellMarks& solution_;
+        const maze::MazeAnalysis& analysis_;
     };
 
     // Grows the maze of `seed` into maze_ and analyses it into analysis_ as the options

@@ -576,58 +576,15 @@ std::vector<LengthCount> TreeAnalyser::DeadEndTally::counts() const {
 }
 
 bool TreeAnalyser::hasRoomForDoors() const {
-    if (columns_ < 3 || rows_ < 3)
-        return false;
-    const std::uint32_t lastX = columns_ - 2;
-    const std::uint32_t lastY = rows_ - 2;
-    auto other = [&](std::uint32_t x, std::uint32_t y) {
-        return passageAt(x, y) && !(x == 1 && y == 1);
-    };
-    for (std::uint32_t y = 1; y <= lastY; ++y) {
-        if (other(1, y) || other(lastX, y))
-            return true;
-    }
-    for (std::uint32_t x = 1; x <= lastX; ++x) {
-        if (other(x, 1) || other(x, lastY))
-            return true;
-    }
-    return false;
+    return detail::hasRoomForDoors(
+        columns_, rows_, [this](std::uint32_t x, std::uint32_t y) { return passageAt(x, y); });
 }
 
-// Precondition: hasRoomForDoors(), so one of the four lines holds a passage cell
-// other than (1, 1). (In a maze of three columns the lowest passage of column
-// columns - 2 = 1 is (1, 1) only when the ring holds no other.)
 Door TreeAnalyser::cornersExit(std::size_t& cell) const {
-    const std::uint32_t lastX = columns_ - 2;
-    const std::uint32_t lastY = rows_ - 2;
-    auto found = [&](std::uint32_t x, std::uint32_t y) {
-        return passageAt(x, y) && !(x == 1 && y == 1);
-    };
-    for (std::uint32_t y = lastY; y >= 1; --y) {
-        if (found(lastX, y)) {
-            cell = index(lastX, y);
-            return {columns_ - 1, y};
-        }
-    }
-    for (std::uint32_t x = lastX; x >= 1; --x) {
-        if (found(x, lastY)) {
-            cell = index(x, lastY);
-            return {x, rows_ - 1};
-        }
-    }
-    for (std::uint32_t y = lastY; y >= 2; --y) {
-        if (found(1, y)) {
-            cell = index(1, y);
-            return {0, y};
-        }
-    }
-    for (std::uint32_t x = lastX; x >= 2; --x) {
-        if (found(x, 1)) {
-            cell = index(x, 1);
-            return {x, 0};
-        }
-    }
-    throw std::logic_error("cornersExit without room for doors");
+    const CornersExit exit = detail::cornersExit(
+        columns_, rows_, [this](std::uint32_t x, std::uint32_t y) { return passageAt(x, y); });
+    cell = index(exit.x, exit.y);
+    return exit.door;
 }
 
 Door TreeAnalyser::doorOf(std::size_t ringCell) const {

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -262,6 +263,65 @@ bool isShaped(Grid& grid) {
     return false;
 }
 
+// Whether a plain rectangle of `columns` x `rows` cells, whose passage cells
+// passageAt(x, y) tells, has room for doors: a passage cell of the ring other than (1, 1).
+// Asks only of the ring's cells.
+template <typename PassageAt>
+bool hasRoomForDoors(std::uint32_t columns, std::uint32_t rows, PassageAt&& passageAt) {
+    if (columns < 3 || rows < 3)
+        return false;
+    const std::uint32_t lastX = columns - 2;
+    const std::uint32_t lastY = rows - 2;
+    auto other = [&](std::uint32_t x, std::uint32_t y) {
+        return passageAt(x, y) && !(x == 1 && y == 1);
+    };
+    for (std::uint32_t y = 1; y <= lastY; ++y) {
+        if (other(1, y) || other(lastX, y))
+            return true;
+    }
+    for (std::uint32_t x = 1; x <= lastX; ++x) {
+        if (other(x, 1) || other(x, lastY))
+            return true;
+    }
+    return false;
+}
+
+// The exit Openings::Corners gives such a rectangle, and the ring cell beside it.
+struct CornersExit {
+    Door door;
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+};
+
+// Precondition: hasRoomForDoors(), so one of the four lines holds a passage cell other
+// than (1, 1). (In a maze of three columns the lowest passage of column columns - 2 = 1
+// is (1, 1) only when the ring holds no other.) Asks only of the ring's cells.
+template <typename PassageAt>
+CornersExit cornersExit(std::uint32_t columns, std::uint32_t rows, PassageAt&& passageAt) {
+    const std::uint32_t lastX = columns - 2;
+    const std::uint32_t lastY = rows - 2;
+    auto found = [&](std::uint32_t x, std::uint32_t y) {
+        return passageAt(x, y) && !(x == 1 && y == 1);
+    };
+    for (std::uint32_t y = lastY; y >= 1; --y) {
+        if (found(lastX, y))
+            return {{columns - 1, y}, lastX, y};
+    }
+    for (std::uint32_t x = lastX; x >= 1; --x) {
+        if (found(x, lastY))
+            return {{x, rows - 1}, x, lastY};
+    }
+    for (std::uint32_t y = lastY; y >= 2; --y) {
+        if (found(1, y))
+            return {{0, y}, 1, y};
+    }
+    for (std::uint32_t x = lastX; x >= 2; --x) {
+        if (found(x, 1))
+            return {{x, 0}, x, 1};
+    }
+    throw std::logic_error("cornersExit without room for doors");
+}
+
 // Copies the passages of `grid` into `passages`, made of the grid's size, a row at a time.
 template <FinishedMazeGrid Grid>
 void copyPassages(Grid& grid, PassageGrid& passages) {
@@ -313,6 +373,26 @@ class PassagesAnalysis {
     bool wantStatistics_;
     MazeRoot root_;
 };
+
+// The doors Openings::Corners gives `grid` (see there), found from its ring alone: the
+// entrance and exit, or noRoomForDoors. Nothing is cut and nothing else is read, so the
+// tree is not checked: analyseMaze with corners doors finds the same doors, and checks
+// it. Throws std::invalid_argument for a shaped grid, as corners doors need the
+// rectangle.
+template <FinishedMazeGrid Grid>
+MazeAnalysis cornersDoors(Grid& grid) {
+    if (detail::isShaped(grid))
+        throw std::invalid_argument("corners doors need a plain rectangle, not a shape");
+    const auto passageAt = [&grid](std::uint32_t x, std::uint32_t y) { return !grid.isWall(x, y); };
+    MazeAnalysis doors;
+    if (!detail::hasRoomForDoors(grid.columns(), grid.rows(), passageAt)) {
+        doors.noRoomForDoors = true;
+        return doors;
+    }
+    doors.entrance = Door{0, 1};
+    doors.exit = detail::cornersExit(grid.columns(), grid.rows(), passageAt).door;
+    return doors;
+}
 
 // Analyses a finished maze: finds the doors of `openings` and cuts them into `grid`,
 // marks the solution when `wantSolution`, and counts the statistics when

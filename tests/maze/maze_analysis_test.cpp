@@ -666,6 +666,12 @@ TEST(MazeAnalysis, PlacesTheCornersExitByItsRuleOfLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TextGrid grid(c.maze);
+        // Found from the ring alone, as a PDF finds them before its maze is measured: the
+        // same doors, nothing cut.
+        const MazeAnalysis doors = cornersDoors(grid);
+        EXPECT_EQ(doors.entrance, (Door{0, 1}));
+        EXPECT_EQ(doors.exit, c.exit);
+        EXPECT_EQ(grid.text(), c.maze);
         const MazeAnalysis analysis = analyseMaze(grid, Openings::Corners, true, false);
         EXPECT_EQ(analysis.entrance, (Door{0, 1}));
         EXPECT_EQ(analysis.exit, c.exit);
@@ -776,6 +782,9 @@ TEST(MazeAnalysis, ReportsNoRoomForDoors) {
                              Rows{"###", "#.#", "###", "###", "###"}}) {
         TextGrid grid(maze);
         EXPECT_TRUE(analyseMaze(grid, Openings::Longest, false, false).noRoomForDoors);
+        const MazeAnalysis doors = cornersDoors(grid);
+        EXPECT_TRUE(doors.noRoomForDoors);
+        EXPECT_FALSE(doors.entrance);
         EXPECT_EQ(grid.text(), maze);
     }
 }
