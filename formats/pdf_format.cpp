@@ -5,7 +5,7 @@
 // marked beside it; page streams compressed.
 #include <hpdf.h>
 #include <hpdf_pages.h>
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -99,28 +100,49 @@ HPDF_Dict newContentStream(HPDF_Page page, bool precompressed) {
     return contents;
 }
 
-// libdeflate makes each piece of a page's drawing a zlib stream of its own, at about
-// twice zlib's speed and in fewer bytes at its fastest level.
-void* newCompressor(int level) {
-    return libdeflate_alloc_compressor(level);
+// ISA-L's deflate makes each piece of a page's drawing a zlib stream of its own: at its
+// level 1, on a 2048² maze's walls, in 0.6 of the time of libdeflate's fastest level and
+// 0.3 of zlib's, in 3 % more bytes than the first and 10 % fewer than the second. Its level 1 takes
+// a buffer of its own, which needs no clearing; with room for 32 Ki tokens it gives a piece the
+// same bytes as the default's 64 Ki.
+constexpr std::size_t kIsalLevelBytes = ISAL_DEF_LVL1_MEDIUM;
+
+void* newCoder(int) {
+    return new (std::nothrow) std::uint8_t[kIsalLevelBytes];
 }
 
-void freeCompressor(void* compressor) {
-    libdeflate_free_compressor(static_cast<libdeflate_compressor*>(compressor));
+void deleteCoder(void* levelBuffer) {
+    delete[] static_cast<std::uint8_t*>(levelBuffer);
 }
 
+// Stored blocks take 5 bytes in 65535, and the zlib stream 6 around them: ISA-L falls
+// back to them for input it cannot shorten.
 std::size_t compressedBound(std::size_t size) {
-    return libdeflate_zlib_compress_bound(nullptr, size);
+    return size + size / 1024 + 1024;
 }
 
-std::size_t compressPiece(void* compressor, const std::uint8_t* in, std::size_t size,
+std::size_t compressPiece(void* levelBuffer, const std::uint8_t* in, std::size_t size,
                           std::uint8_t* out, std::size_t capacity) {
-    return libdeflate_zlib_compress(static_cast<libdeflate_compressor*>(compressor), in, size, out,
-                                    capacity);
+    isal_zstream stream;
+    isal_deflate_stateless_init(&stream);
+    stream.level = 1;
+    stream.level_buf = static_cast<std::uint8_t*>(levelBuffer);
+    stream.level_buf_size = kIsalLevelBytes;
+    stream.gzip_flag = IGZIP_ZLIB;
+    // ISA-L reads the input only, through a pointer it does not mark const.
+    stream.next_in = const_cast<std::uint8_t*>(in);
+    stream.avail_in = static_cast<std::uint32_t>(size);
+    stream.next_out = out;
+    stream.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(capacity, UINT32_MAX));
+    stream.end_of_stream = 1;
+    stream.flush = NO_FLUSH;
+    if (isal_deflate_stateless(&stream) != COMP_OK)
+        return 0;
+    return stream.total_out;
 }
 
-constexpr formats::ParallelDeflate::PieceCoder kLibdeflate{newCompressor, freeCompressor,
-                                                           compressedBound, compressPiece};
+constexpr formats::ParallelDeflate::PieceCoder kIsal{newCoder, deleteCoder, compressedBound,
+                                                     compressPiece};
 
 // Writes `number` and a blank at `p`; returns the end. Cell coordinates have at most five
 // digits, most widths one: pairs of digits from a table, with no division for the common
@@ -161,7 +183,7 @@ char* decimal(char* p, std::uint32_t number) {
 // writes them (cell coordinates are whole numbers), then "f". A large maze has about a
 // million of them. libharu formats each number through a cleared buffer and deflates a
 // page at zlib's default level, which took nine tenths of a 2048² maze's run; here they
-// are formatted on the stack (decimal()) and deflated at libdeflate's fastest level by other cores
+// are formatted on the stack (decimal()) and deflated at ISA-L's fastest level by other cores
 // while more are formatted, in pieces that are content streams of their own: a page's
 // contents are the streams joined, and a path may run on from one into the next.
 class Rectangles {
@@ -170,7 +192,7 @@ class Rectangles {
     explicit Rectangles(HPDF_Page page) : page_(page) {
         formats::ParallelDeflate::Settings settings;
         settings.level = 1;
-        settings.pieceCoder = &kLibdeflate;
+        settings.pieceCoder = &kIsal;
         // Deflating is most of the drawing's time: one more core keeps up with the
         // formatting, a second helps while the first waits for its output to be taken.
         settings.threads = std::min(2u, std::thread::hardware_concurrency());
