@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
 #include <optional>
@@ -144,6 +145,81 @@ std::size_t compressPiece(void* levelBuffer, const std::uint8_t* in, std::size_t
 constexpr formats::ParallelDeflate::PieceCoder kIsal{newCoder, deleteCoder, compressedBound,
                                                      compressPiece};
 
+// The deflated pieces of the pages' walls, kept here until the document is saved, each
+// read by a stream of libharu's: its memory streams copy what they hold a byte at a time,
+// in and out again, which took a 2048² maze's run several milliseconds. Must outlive the
+// document.
+class PieceStore {
+  public:
+    PieceStore() = default;
+    PieceStore(const PieceStore&) = delete;
+    PieceStore& operator=(const PieceStore&) = delete;
+
+    // Copies `bytes` here and returns a stream of the document's that reads them; nullptr
+    // when memory ran out.
+    HPDF_Stream keep(HPDF_MMgr mmgr, std::span<const std::uint8_t> bytes) {
+        try {
+            if (blockUsed_ + bytes.size() > blockBytes_) {
+                blockBytes_ = std::max(kBlockBytes, bytes.size());
+                blocks_.emplace_back(new std::uint8_t[blockBytes_]);
+                blockUsed_ = 0;
+            }
+            std::uint8_t* at = blocks_.back().get() + blockUsed_;
+            std::memcpy(at, bytes.data(), bytes.size());
+            blockUsed_ += bytes.size();
+            pieces_.push_back({at, bytes.size(), 0});
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        return HPDF_CallbackReader_New(mmgr, read, seek, tell, size, &pieces_.back());
+    }
+
+  private:
+    struct Piece {
+        const std::uint8_t* bytes;
+        std::size_t size;
+        std::size_t at;
+    };
+
+    static Piece& pieceOf(HPDF_Stream stream) { return *static_cast<Piece*>(stream->attr); }
+
+    static HPDF_STATUS read(HPDF_Stream stream, HPDF_BYTE* into, HPDF_UINT* size) {
+        Piece& piece = pieceOf(stream);
+        const std::size_t part = std::min<std::size_t>(*size, piece.size - piece.at);
+        std::memcpy(into, piece.bytes + piece.at, part);
+        piece.at += part;
+        *size = static_cast<HPDF_UINT>(part);
+        return piece.at == piece.size ? HPDF_STREAM_EOF : HPDF_OK;
+    }
+
+    static HPDF_STATUS seek(HPDF_Stream stream, HPDF_INT position, HPDF_WhenceMode mode) {
+        Piece& piece = pieceOf(stream);
+        const auto from = mode == HPDF_SEEK_CUR   ? static_cast<std::int64_t>(piece.at)
+                          : mode == HPDF_SEEK_END ? static_cast<std::int64_t>(piece.size)
+                                                  : 0;
+        const std::int64_t to = from + position;
+        if (to < 0 || to > static_cast<std::int64_t>(piece.size))
+            return HPDF_SetError(stream->error, HPDF_STREAM_EOF, 0);
+        piece.at = static_cast<std::size_t>(to);
+        return HPDF_OK;
+    }
+
+    static HPDF_INT32 tell(HPDF_Stream stream) {
+        return static_cast<HPDF_INT32>(pieceOf(stream).at);
+    }
+
+    static HPDF_UINT32 size(HPDF_Stream stream) {
+        return static_cast<HPDF_UINT32>(pieceOf(stream).size);
+    }
+
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+    std::size_t blockBytes_ = 0;
+    std::size_t blockUsed_ = 0;
+    // A deque, as each stream holds the address of its piece.
+    std::deque<Piece> pieces_;
+};
+
 // Writes `number` and a blank at `p`; returns the end. Cell coordinates have at most five
 // digits, most widths one: pairs of digits from a table, with no division for the common
 // small numbers, take about a fifth less of the drawing's time than std::to_chars.
@@ -188,8 +264,9 @@ char* decimal(char* p, std::uint32_t number) {
 // contents are the streams joined, and a path may run on from one into the next.
 class Rectangles {
   public:
-    // Ready to draw on `page`; ok() tells whether the deflater could be had.
-    explicit Rectangles(HPDF_Page page) : page_(page) {
+    // Ready to draw on `page`, the deflated pieces kept in `store`; ok() tells whether
+    // the deflater could be had.
+    Rectangles(HPDF_Page page, PieceStore& store) : page_(page), store_(store) {
         formats::ParallelDeflate::Settings settings;
         settings.level = 1;
         settings.pieceCoder = &kIsal;
@@ -282,12 +359,17 @@ class Rectangles {
         if (bytes.empty())
             return false;
         const HPDF_Dict stream = newContentStream(page_, true);
-        if (stream == nullptr ||
-            HPDF_Stream_Write(stream->stream, bytes.data(), static_cast<HPDF_UINT>(bytes.size())) !=
-                HPDF_OK) {
+        const HPDF_Stream reader = stream != nullptr ? store_.keep(stream->mmgr, bytes) : nullptr;
+        if (reader == nullptr) {
             failed_ = true;
             return false;
         }
+        // The new stream reads the piece from the store instead. It was the page's
+        // current one too: the page takes no drawing into the reader, until fill() starts
+        // the next stream of libharu's.
+        HPDF_Stream_Free(stream->stream);
+        stream->stream = reader;
+        static_cast<HPDF_PageAttr>(page_->attr)->stream = reader;
         streams_.push_back(stream);
         deflater_->dropOldest();
         return true;
@@ -309,6 +391,7 @@ class Rectangles {
     }
 
     HPDF_Page page_;
+    PieceStore& store_;
     std::vector<HPDF_Dict> streams_;
     std::optional<formats::ParallelDeflate> deflater_;
     bool ready_ = false;
@@ -811,8 +894,8 @@ class WayMarks {
 // each row once.
 // Returns false when the maze could not be made (the job knows why) or the drawing
 // failed (`failure` says why).
-bool drawMaze(const mazegen_pdf_job_v2& job, HPDF_Doc pdf, const Fonts& fonts, uint32_t index,
-              HPDF_Page& firstAnswer, std::string& failure) {
+bool drawMaze(const mazegen_pdf_job_v2& job, HPDF_Doc pdf, const Fonts& fonts, PieceStore& store,
+              uint32_t index, HPDF_Page& firstAnswer, std::string& failure) {
     mazegen_pdf_maze_v2 maze{};
     if (job.make_maze(job.context, index, &maze) != 0)
         return false;
@@ -836,7 +919,7 @@ bool drawMaze(const mazegen_pdf_job_v2& job, HPDF_Doc pdf, const Fonts& fonts, u
     std::vector<formats::CellSegment> pathSegments;
     // The answer page draws its walls from the maze page's streams: they are deflated
     // once and stored once.
-    Rectangles wallRectangles(page);
+    Rectangles wallRectangles(page, store);
     const char* const kNoStream = "the PDF library could not start a page's content stream";
     if (!wallRectangles.ok()) {
         failure = kNoStream;
@@ -874,7 +957,7 @@ bool drawMaze(const mazegen_pdf_job_v2& job, HPDF_Doc pdf, const Fonts& fonts, u
     }
     if (answer != nullptr && !pathSegments.empty()) {
         setFill(answer, job.path);
-        Rectangles solution(answer);
+        Rectangles solution(answer, store);
         for (const formats::CellSegment& segment : pathSegments)
             solution.add(segment);
         solution.fill();
@@ -933,6 +1016,8 @@ HPDF_STATUS writeOut(HPDF_Stream stream, const HPDF_BYTE* data, HPDF_UINT size) 
 
 int writeDocument(const mazegen_pdf_job_v2* job, char* error, size_t error_size) {
     LibraryError libraryError;
+    // Outlives the document, whose streams read from it.
+    PieceStore store;
     HPDF_Doc pdf = HPDF_New(onError, &libraryError);
     if (pdf == nullptr)
         return MAZEGEN_PDF_OUT_OF_MEMORY;
@@ -947,7 +1032,7 @@ int writeDocument(const mazegen_pdf_job_v2* job, char* error, size_t error_size)
     HPDF_Page firstAnswer = nullptr;
     for (uint32_t index = 0; index < job->count && libraryError.code == HPDF_OK; ++index) {
         std::string failure;
-        if (!drawMaze(*job, pdf, fonts, index, firstAnswer, failure))
+        if (!drawMaze(*job, pdf, fonts, store, index, firstAnswer, failure))
             return failure.empty() ? 1 : fail(error, error_size, failure);
     }
     static constexpr HPDF_InfoType kFields[] = {HPDF_INFO_TITLE, HPDF_INFO_SUBJECT,
