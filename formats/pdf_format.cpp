@@ -28,6 +28,7 @@
 #include "formats/parallel_deflate.h"
 #include "formats/pdf_format.h"
 #include "formats/pdf_writer.h"
+#include "formats/populated_bytes.h"
 #include "maze/cell_text.h"
 
 namespace {
@@ -161,14 +162,18 @@ class PieceStore {
     // when memory ran out.
     HPDF_Stream keep(HPDF_MMgr mmgr, std::span<const std::uint8_t> bytes) {
         try {
-            if (blockUsed_ + bytes.size() > blockBytes_) {
-                blockBytes_ = std::max(kBlockBytes, bytes.size());
-                blocks_.emplace_back(new std::uint8_t[blockBytes_]);
-                blockUsed_ = 0;
+            if (blocks_.empty() || blocks_.back().used + bytes.size() > blocks_.back().size) {
+                // Each block twice the last, up to a mebibyte: a small document maps
+                // little, a large one few blocks.
+                const std::size_t last =
+                    blocks_.empty() ? kFirstBlockBytes / 2 : blocks_.back().size;
+                blocks_.emplace_back(
+                    std::max(std::min(2 * last, kLargestBlockBytes), bytes.size()));
             }
-            std::uint8_t* at = blocks_.back().get() + blockUsed_;
+            Block& block = blocks_.back();
+            std::uint8_t* at = block.bytes.data() + block.used;
             std::memcpy(at, bytes.data(), bytes.size());
-            blockUsed_ += bytes.size();
+            block.used += bytes.size();
             pieces_.push_back({at, bytes.size(), 0});
         } catch (const std::bad_alloc&) {
             return nullptr;
@@ -214,10 +219,17 @@ class PieceStore {
         return static_cast<HPDF_UINT32>(pieceOf(stream).size);
     }
 
-    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-    std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
-    std::size_t blockBytes_ = 0;
-    std::size_t blockUsed_ = 0;
+    // Blocks are filled as they come, so their pages are made as they are mapped: one
+    // call rather than a fault a page, which costs about twice as much here.
+    struct Block {
+        explicit Block(std::size_t bytesWanted) : bytes(bytesWanted), size(bytesWanted) {}
+        formats::PopulatedBytes bytes;
+        std::size_t size;
+        std::size_t used = 0;
+    };
+    static constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
+    static constexpr std::size_t kLargestBlockBytes = std::size_t{1} << 20;
+    std::deque<Block> blocks_;
     // A deque, as each stream holds the address of its piece.
     std::deque<Piece> pieces_;
 };
