@@ -193,6 +193,27 @@ BENCHMARK(BM_LargeMazeAnalysis)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond);
 
+// What a PDF of a 2048² maze measures on its second thread while its walls are drawn:
+// corners doors and the statistics, the path between the doors included.
+void BM_CornersStatistics(benchmark::State& state) {
+    const std::string side = std::to_string(state.range(0));
+    maze::GrowSettings settings;
+    maze::convertSettings(settings, {side, side}, maze::LargeMaze::kSizeRule);
+    auto grown = std::make_unique<maze::LargeMaze>();
+    grown->generate(settings, 1);
+    UncutMaze maze(*grown);
+    for (auto _ : state) {
+        const maze::MazeAnalysis analysis =
+            maze::analyseMaze(maze, maze::Openings::Corners, false, true);
+        benchmark::DoNotOptimize(analysis.statistics);
+    }
+    state.counters["cells/s"] =
+        benchmark::Counter(static_cast<double>(state.range(0) * state.range(0)) *
+                               static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CornersStatistics)->ArgName("side")->Arg(2048)->Unit(benchmark::kMillisecond);
+
 // --hardest-of 64 inside the tool: the 64 candidates grown and measured on `jobs`
 // threads and the hardest kept, without the process around it, whose start-up no thread
 // shortens. Arguments: columns, rows, jobs.
