@@ -282,11 +282,11 @@ class Rectangles {
         formats::ParallelDeflate::Settings settings;
         settings.level = 1;
         settings.pieceCoder = &kIsal;
-        // Deflating is most of the drawing's time: one more core keeps up with the
-        // formatting, a second helps while the first waits for its output to be taken.
-        settings.threads = std::min(2u, std::thread::hardware_concurrency());
-        if (settings.threads < 2)
-            settings.threads = 0;
+        // Deflating is most of the drawing's time: one more thread deflates while the
+        // rows are formatted. A second made a 2048² maze's run slower on two cores, by
+        // 3 % beside the thread that measures the maze and 2 % with the solution, which
+        // is measured before.
+        settings.threads = std::thread::hardware_concurrency() > 1 ? 1 : 0;
         try {
             deflater_.emplace(sizeof text_, settings);
         } catch (const std::bad_alloc&) {
