@@ -137,6 +137,11 @@ bool ParallelDeflate::mustTake(std::size_t size) const {
 }
 
 void ParallelDeflate::append(const std::uint8_t* data, std::size_t size) {
+    std::memcpy(room(size), data, size);
+    commit(size);
+}
+
+std::uint8_t* ParallelDeflate::room(std::size_t size) {
     if (filling_ != nullptr && filling_->inputSize + size > filling_->input.size())
         closePiece(false);
     if (filling_ == nullptr) {
@@ -145,7 +150,10 @@ void ParallelDeflate::append(const std::uint8_t* data, std::size_t size) {
         filling_->inputSize = 0;
         inUse_.push_back(filling_);
     }
-    std::memcpy(filling_->input.data() + filling_->inputSize, data, size);
+    return filling_->input.data() + filling_->inputSize;
+}
+
+void ParallelDeflate::commit(std::size_t size) {
     filling_->inputSize += size;
 }
 

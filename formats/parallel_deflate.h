@@ -76,6 +76,13 @@ class ParallelDeflate {
     // Adds bytes at the end of the input. Preconditions: size <= largestAppend, not
     // mustTake(size), finish() not called.
     void append(const std::uint8_t* data, std::size_t size);
+    // append() in two steps, for a caller that writes its bytes in place rather than
+    // copying them: room(size) returns where up to `size` more bytes go, and commit(n)
+    // adds the first n written there. Preconditions of room() as append()'s; of commit(),
+    // n <= the size room() was last asked for, and nothing else called in between but
+    // oldest() and dropOldest().
+    std::uint8_t* room(std::size_t size);
+    void commit(std::size_t size);
     // Ends the input; what is left is deflated, the last piece ending the stream.
     void finish();
 

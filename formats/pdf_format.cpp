@@ -288,11 +288,12 @@ class Rectangles {
         // is measured before.
         settings.threads = std::thread::hardware_concurrency() > 1 ? 1 : 0;
         try {
-            deflater_.emplace(sizeof text_, settings);
+            deflater_.emplace(kBatch, settings);
         } catch (const std::bad_alloc&) {
             return;
         }
         ready_ = true;
+        nextBatch();
     }
     Rectangles(const Rectangles&) = delete;
     Rectangles& operator=(const Rectangles&) = delete;
@@ -300,9 +301,11 @@ class Rectangles {
     bool ok() const { return ready_ && !failed_; }
 
     void add(const formats::CellSegment& segment) {
-        if (used_ > sizeof text_ - kLongest)
+        if (used_ > kBatch - kLongest) {
             deflateText();
-        char* p = text_ + used_;
+            nextBatch();
+        }
+        char* p = batch_ + used_;
         p = decimal(p, segment.x);
         p = decimal(p, segment.y);
         if (segment.vertical) {
@@ -314,7 +317,7 @@ class Rectangles {
             p += 2;
         }
         std::memcpy(p, "re\n", 3);
-        used_ = static_cast<std::size_t>(p + 3 - text_);
+        used_ = static_cast<std::size_t>(p + 3 - batch_);
         any_ = true;
     }
 
@@ -322,7 +325,7 @@ class Rectangles {
     // into a new stream of libharu's.
     void fill() {
         if (any_) {
-            std::memcpy(text_ + used_, "f\n", 2);
+            std::memcpy(batch_ + used_, "f\n", 2);
             used_ += 2;
         }
         deflateText();
@@ -387,19 +390,22 @@ class Rectangles {
         return true;
     }
 
-    // Hands the text gathered so far to the deflater, and writes what it has ready.
+    // Hands the text written so far to the deflater, and writes what it has ready.
     void deflateText() {
-        if (!ready_ || failed_ || used_ == 0) {
-            used_ = 0;
-            return;
-        }
-        while (deflater_->mustTake(used_) && takeOutput(true)) {
-        }
-        if (!failed_)
-            deflater_->append(reinterpret_cast<const std::uint8_t*>(text_), used_);
-        while (!failed_ && takeOutput(false)) {
-        }
+        if (batch_ != scratch_)
+            deflater_->commit(used_);
         used_ = 0;
+        while (ok() && takeOutput(false)) {
+        }
+    }
+
+    // Where the next text goes: straight into the deflater's input, waiting for room
+    // there, rather than copied in (11.6 MB of it for a 2048² maze); into the scratch
+    // buffer, to be dropped, where the drawing has failed.
+    void nextBatch() {
+        while (ok() && deflater_->mustTake(kBatch) && takeOutput(true)) {
+        }
+        batch_ = ok() ? reinterpret_cast<char*>(deflater_->room(kBatch)) : scratch_;
     }
 
     HPDF_Page page_;
@@ -408,7 +414,9 @@ class Rectangles {
     std::optional<formats::ParallelDeflate> deflater_;
     bool ready_ = false;
     bool failed_ = false;
-    char text_[1 << 14];
+    static constexpr std::size_t kBatch = std::size_t{1} << 14;
+    char scratch_[kBatch];
+    char* batch_ = scratch_;
     std::size_t used_ = 0;
     bool any_ = false;
 };

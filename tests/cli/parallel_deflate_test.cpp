@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace cli::testing {
@@ -15,10 +16,12 @@ namespace {
 using formats::ParallelDeflate;
 
 // Deflates `input` appended `step` bytes at a time, taking output only when it must,
-// and returns the outputs in order, one an entry.
+// and returns the outputs in order, one an entry. `inPlace` writes the bytes where room()
+// says, asking for a whole step each time, and commits those there are.
 std::vector<std::vector<std::uint8_t>> deflated(const std::vector<std::uint8_t>& input,
                                                 std::size_t step,
-                                                const ParallelDeflate::Settings& settings) {
+                                                const ParallelDeflate::Settings& settings,
+                                                bool inPlace = false) {
     ParallelDeflate deflater(step, settings);
     std::vector<std::vector<std::uint8_t>> outputs;
     const auto take = [&] {
@@ -29,9 +32,14 @@ std::vector<std::vector<std::uint8_t>> deflated(const std::vector<std::uint8_t>&
     };
     for (std::size_t at = 0; at < input.size(); at += step) {
         const std::size_t size = std::min(step, input.size() - at);
-        while (deflater.mustTake(size))
+        while (deflater.mustTake(inPlace ? step : size))
             take();
-        deflater.append(input.data() + at, size);
+        if (inPlace) {
+            std::memcpy(deflater.room(step), input.data() + at, size);
+            deflater.commit(size);
+        } else {
+            deflater.append(input.data() + at, size);
+        }
     }
     deflater.finish();
     for (auto bytes = deflater.oldest(true); !bytes.empty(); bytes = deflater.oldest(true)) {
@@ -81,6 +89,7 @@ TEST(ParallelDeflate, MakesOneZlibStreamOfTheInputInOrder) {
         settings.threads = c.threads;
         const auto outputs = deflated(input, c.step, settings);
         EXPECT_EQ(outputs.size(), c.pieces);
+        EXPECT_EQ(deflated(input, c.step, settings, true), outputs);
         std::vector<std::uint8_t> stream;
         for (const auto& output : outputs)
             stream.insert(stream.end(), output.begin(), output.end());
