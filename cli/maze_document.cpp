@@ -149,10 +149,12 @@ bool MazeDocument::grow(std::uint32_t seed, bool scoreTree) {
                         .generate(growSettings(), seed, start,
                                   [this](std::uint64_t carved) { progress_.growing(carved); })
                         .direction;
-    // A maze with doors is measured whether or not its statistics are written: its
-    // difficulty goes into the file.
+    // A maze with doors is measured whether or not its statistics are written where its
+    // difficulty goes into the file, and for a choice by difficulty; a text or CSV file
+    // keeps none, and the walk over the tree would take longer than the rest of its run.
     const bool wantStatistics =
-        !options.statistics.empty() || options.openings != maze::Openings::None;
+        !options.statistics.empty() || scoreTree ||
+        (options.openings != maze::Openings::None && formats::formatRow(format_).keepsMetadata);
     maze::MazeAnalysis doors;
     if (options.loops > 0 && !scoreTree) {
         // The doors are placed on the tree, where the farthest pair is known, and the
@@ -169,7 +171,7 @@ bool MazeDocument::grow(std::uint32_t seed, bool scoreTree) {
                 cut.push_back({door->x, door->y});
         }
         const std::uint64_t loops = maze_.braid(options.loops, cut);
-        if (wantStatistics) {
+        if (wantStatistics || options.solution) {
             progress_.solving();
             analysis_ = maze::analyseLoopedMaze(maze_, doors, root_, loops, options.solution,
                                                 wantStatistics);
@@ -191,7 +193,7 @@ bool MazeDocument::grow(std::uint32_t seed, bool scoreTree) {
         } catch (const std::system_error&) {
             analysis_.statistics = measure().statistics;
         }
-    } else if (wantStatistics) {
+    } else if (wantStatistics || options.openings != maze::Openings::None) {
         progress_.solving();
         analysis_ = maze::analyseMaze(maze_, options.openings, options.solution && !scoreTree,
                                       wantStatistics, root_);

@@ -125,7 +125,7 @@ std::optional<std::string> pdfPrepare() {
 
 constexpr std::array<FormatRow, 8> kFormats = {{
     {Format::Text, "text", ".txt", "text (one line per row, '#' wall, '.' passage)", false, false,
-     "", writeTextDocument, nullptr, nullptr, nullptr, nullptr},
+     "", writeTextDocument, nullptr, nullptr, nullptr, nullptr, false},
     {Format::Png, "png", ".png", "png", true, false, "\x89PNG\r\n\x1a\n", writePngDocument, nullptr,
      nullptr, nullptr, nullptr},
     {Format::Svg, "svg", ".svg", "svg", true, false, "", writeSvgDocument, nullptr, nullptr,
@@ -133,7 +133,7 @@ constexpr std::array<FormatRow, 8> kFormats = {{
     {Format::Pdf, "pdf", ".pdf", "pdf", true, true, "%PDF-", writePdfDocument, pdfRefuses,
      pdfPrepare, nullptr, nullptr},
     {Format::Csv, "csv", ".csv", "csv (one line per row: 0 wall, 1 passage, 2 solution, 3 door)",
-     false, false, "", writeCsvDocument, nullptr, nullptr, nullptr, nullptr},
+     false, false, "", writeCsvDocument, nullptr, nullptr, nullptr, nullptr, false},
     {Format::Tmj, "tmj", ".tmj", "tmj (Tiled JSON map)", false, false, "", writeTmjDocument,
      nullptr, nullptr, tmjPicturePath, writeTmjPicture},
     {Format::Tmx, "tmx", ".tmx", "tmx (Tiled XML map)", false, false, "", writeTmxDocument, nullptr,

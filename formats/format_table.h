@@ -50,6 +50,9 @@ struct FormatRow {
     // everything in the one output. Returns as `write` does.
     std::string (*sidePath)(std::string_view path) = nullptr;
     std::optional<std::string> (*writeSide)(Document& document, ByteSink& sink) = nullptr;
+    // Whether its files keep the document's metadata (formats/metadata_text.h): the
+    // settings, and of a maze with doors its difficulty, which it is measured for.
+    bool keepsMetadata = true;
 };
 
 // The formats in the order the help lists them.
