@@ -193,6 +193,14 @@ bool MazeDocument::grow(std::uint32_t seed, bool scoreTree) {
         } catch (const std::system_error&) {
             analysis_.statistics = measure().statistics;
         }
+    } else if (!wantStatistics && !options.solution &&
+               options.openings == maze::Openings::Corners) {
+        // Corners doors alone need no walk: they are found from the ring.
+        analysis_ = maze::cornersDoors(maze_);
+        for (const auto& door : {analysis_.entrance, analysis_.exit}) {
+            if (door)
+                maze_.setPassage(door->x, door->y);
+        }
     } else if (wantStatistics || options.openings != maze::Openings::None) {
         progress_.solving();
         analysis_ = maze::analyseMaze(maze_, options.openings, options.solution && !scoreTree,
