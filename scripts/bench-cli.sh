@@ -262,7 +262,10 @@ if [[ -n $pictures ]]; then
             rm "$work/maze.pnm"
         fi
         small=(--seed 1 --length 2048 --width 2048 "${more[@]}")
-        pictureRow "text-2048$suffix" "text-2048$suffix" TOOL "${small[@]}" --format text
+        # The PDF's maze has its doors at the corners, as text has them with --solution:
+        # its text run is that of the same maze, doors and all.
+        pictureRow "text-2048$suffix" "text-2048$suffix" TOOL "${small[@]}" --openings corners \
+            --format text
         pictureRow "pdf-2048$suffix" "text-2048$suffix" TOOL "${small[@]}" --format pdf
         pictureRow "text-10$suffix" "text-10$suffix" worksheetText TOOL "${more[@]}"
         pictureRow "worksheet-10$suffix" "text-10$suffix" TOOL --seed 1 --count 10 --solution \
