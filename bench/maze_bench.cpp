@@ -170,7 +170,9 @@ class UncutMaze {
     const maze::LargeMaze& maze_;
 };
 
-void BM_LargeMazeAnalysis(benchmark::State& state) {
+// Grows a maze of state.range(0)² cells and times its analysis, statistics included, with
+// `openings` and, when `solution`, the path marked.
+void timeAnalysis(benchmark::State& state, maze::Openings openings, bool solution) {
     const std::string side = std::to_string(state.range(0));
     maze::GrowSettings settings;
     maze::convertSettings(settings, {side, side}, maze::LargeMaze::kSizeRule);
@@ -178,14 +180,17 @@ void BM_LargeMazeAnalysis(benchmark::State& state) {
     grown->generate(settings, 1);
     UncutMaze maze(*grown);
     for (auto _ : state) {
-        const maze::MazeAnalysis analysis =
-            maze::analyseMaze(maze, maze::Openings::Longest, true, true);
+        const maze::MazeAnalysis analysis = maze::analyseMaze(maze, openings, solution, true);
         benchmark::DoNotOptimize(analysis.statistics);
     }
     state.counters["cells/s"] =
         benchmark::Counter(static_cast<double>(state.range(0) * state.range(0)) *
                                static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
+}
+
+void BM_LargeMazeAnalysis(benchmark::State& state) {
+    timeAnalysis(state, maze::Openings::Longest, true);
 }
 BENCHMARK(BM_LargeMazeAnalysis)
     ->ArgName("side")
@@ -196,21 +201,7 @@ BENCHMARK(BM_LargeMazeAnalysis)
 // What a PDF of a 2048² maze measures on its second thread while its walls are drawn:
 // corners doors and the statistics, the path between the doors included.
 void BM_CornersStatistics(benchmark::State& state) {
-    const std::string side = std::to_string(state.range(0));
-    maze::GrowSettings settings;
-    maze::convertSettings(settings, {side, side}, maze::LargeMaze::kSizeRule);
-    auto grown = std::make_unique<maze::LargeMaze>();
-    grown->generate(settings, 1);
-    UncutMaze maze(*grown);
-    for (auto _ : state) {
-        const maze::MazeAnalysis analysis =
-            maze::analyseMaze(maze, maze::Openings::Corners, false, true);
-        benchmark::DoNotOptimize(analysis.statistics);
-    }
-    state.counters["cells/s"] =
-        benchmark::Counter(static_cast<double>(state.range(0) * state.range(0)) *
-                               static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    timeAnalysis(state, maze::Openings::Corners, false);
 }
 BENCHMARK(BM_CornersStatistics)->ArgName("side")->Arg(2048)->Unit(benchmark::kMillisecond);
 
