@@ -271,9 +271,10 @@ char* decimal(char* p, std::uint32_t number) {
 // writes them (cell coordinates are whole numbers), then "f". A large maze has about a
 // million of them. libharu formats each number through a cleared buffer and deflates a
 // page at zlib's default level, which took nine tenths of a 2048² maze's run; here they
-// are formatted on the stack (decimal()) and deflated at ISA-L's fastest level by other cores
-// while more are formatted, in pieces that are content streams of their own: a page's
-// contents are the streams joined, and a path may run on from one into the next.
+// are formatted straight into the deflater's input (decimal()) and deflated at ISA-L's
+// fastest level by another thread while more are formatted, in pieces that are content
+// streams of their own: a page's contents are the streams joined, and a path may run on
+// from one into the next.
 class Rectangles {
   public:
     // Ready to draw on `page`, the deflated pieces kept in `store`; ok() tells whether
