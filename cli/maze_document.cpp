@@ -225,9 +225,12 @@ std::uint64_t MazeDocument::estimatedBytes(const ToolOptions& options,
         mazesAtOnce = std::min(jobsOf(options), options.candidates);
     else if (options.difficulty)
         mazesAtOnce = jobsOf(options);
-    // Each thread past the first takes about two mebibytes of its own: its stack and the
-    // allocator's arena for it (measured: 2048 x 2048 --hardest-of 2 --jobs 2).
-    constexpr std::uint64_t kThreadBytes = std::uint64_t{2} << 20;
+    // Each thread past the first takes two to five mebibytes of its own: its stack and the
+    // allocator's arena for it, which keeps what its analyses freed for a while (measured:
+    // 2048 x 2048 --hardest-of 2 --jobs 2 peaks at 10.4 to 16.0 MiB over runs of ten, as
+    // the two threads' work overlaps or not; 2 MiB here fell under nine tenths of the
+    // highest).
+    constexpr std::uint64_t kThreadBytes = (std::uint64_t{7} << 20) / 2;
     std::uint64_t bytes =
         kProgramBytes + (mazesAtOnce - 1) * kThreadBytes +
         mazesAtOnce * (maze::LargeMaze::estimatedBytes(columns, rows, options.randomMode) +
