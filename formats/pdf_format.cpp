@@ -5,7 +5,7 @@
 // marked beside it; page streams compressed.
 #include <hpdf.h>
 #include <hpdf_pages.h>
-#include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -104,49 +103,31 @@ HPDF_Dict newContentStream(HPDF_Page page, bool precompressed) {
     return contents;
 }
 
-// ISA-L's deflate makes each piece of a page's drawing a zlib stream of its own: at its
-// level 1, on a 2048² maze's walls, in 0.6 of the time of libdeflate's fastest level and
-// 0.3 of zlib's, in 3 % more bytes than the first and 10 % fewer than the second. Its level 1 takes
-// a buffer of its own, which needs no clearing; with room for 32 Ki tokens it gives a piece the
-// same bytes as the default's 64 Ki.
-constexpr std::size_t kIsalLevelBytes = ISAL_DEF_LVL1_MEDIUM;
-
-void* newCoder(int) {
-    return new (std::nothrow) std::uint8_t[kIsalLevelBytes];
+// libdeflate makes each piece of a page's drawing a zlib stream of its own: at its fastest
+// level, on a 2048² maze's walls, in half of zlib's level 1 time and 13 % fewer bytes.
+// ISA-L's level 1 took 0.6 of libdeflate's time, but the Huffman codes it chose for a piece
+// hung now and then on where its state lay in memory: the same page deflated to other
+// bytes from one run to the next. libdeflate's output is the input's alone.
+void* newCompressor(int level) {
+    return libdeflate_alloc_compressor(level);
 }
 
-void deleteCoder(void* levelBuffer) {
-    delete[] static_cast<std::uint8_t*>(levelBuffer);
+void freeCompressor(void* compressor) {
+    libdeflate_free_compressor(static_cast<libdeflate_compressor*>(compressor));
 }
 
-// Stored blocks take 5 bytes in 65535, and the zlib stream 6 around them: ISA-L falls
-// back to them for input it cannot shorten.
 std::size_t compressedBound(std::size_t size) {
-    return size + size / 1024 + 1024;
+    return libdeflate_zlib_compress_bound(nullptr, size);
 }
 
-std::size_t compressPiece(void* levelBuffer, const std::uint8_t* in, std::size_t size,
+std::size_t compressPiece(void* compressor, const std::uint8_t* in, std::size_t size,
                           std::uint8_t* out, std::size_t capacity) {
-    isal_zstream stream;
-    isal_deflate_stateless_init(&stream);
-    stream.level = 1;
-    stream.level_buf = static_cast<std::uint8_t*>(levelBuffer);
-    stream.level_buf_size = kIsalLevelBytes;
-    stream.gzip_flag = IGZIP_ZLIB;
-    // ISA-L reads the input only, through a pointer it does not mark const.
-    stream.next_in = const_cast<std::uint8_t*>(in);
-    stream.avail_in = static_cast<std::uint32_t>(size);
-    stream.next_out = out;
-    stream.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(capacity, UINT32_MAX));
-    stream.end_of_stream = 1;
-    stream.flush = NO_FLUSH;
-    if (isal_deflate_stateless(&stream) != COMP_OK)
-        return 0;
-    return stream.total_out;
+    return libdeflate_zlib_compress(static_cast<libdeflate_compressor*>(compressor), in, size, out,
+                                    capacity);
 }
 
-constexpr formats::ParallelDeflate::PieceCoder kIsal{newCoder, deleteCoder, compressedBound,
-                                                     compressPiece};
+constexpr formats::ParallelDeflate::PieceCoder kLibdeflate{newCompressor, freeCompressor,
+                                                           compressedBound, compressPiece};
 
 // The deflated pieces of the pages' walls, kept here until the document is saved, each
 // read by a stream of libharu's: its memory streams copy what they hold a byte at a time,
@@ -271,7 +252,7 @@ char* decimal(char* p, std::uint32_t number) {
 // writes them (cell coordinates are whole numbers), then "f". A large maze has about a
 // million of them. libharu formats each number through a cleared buffer and deflates a
 // page at zlib's default level, which took nine tenths of a 2048² maze's run; here they
-// are formatted straight into the deflater's input (decimal()) and deflated at ISA-L's
+// are formatted straight into the deflater's input (decimal()) and deflated at libdeflate's
 // fastest level by another thread while more are formatted, in pieces that are content
 // streams of their own: a page's contents are the streams joined, and a path may run on
 // from one into the next.
@@ -282,11 +263,11 @@ class Rectangles {
     Rectangles(HPDF_Page page, PieceStore& store) : page_(page), store_(store) {
         formats::ParallelDeflate::Settings settings;
         settings.level = 1;
-        settings.pieceCoder = &kIsal;
+        settings.pieceCoder = &kLibdeflate;
         // Deflating is most of the drawing's time: one more thread deflates while the
-        // rows are formatted. A second made a 2048² maze's run slower on two cores, by
-        // 3 % beside the thread that measures the maze and 2 % with the solution, which
-        // is measured before.
+        // rows are formatted. A second gained nothing measurable on two cores beside the
+        // thread that measures the maze, or with the solution, which is measured before
+        // (a 2048² maze, runs of 31 in turns: 0.97 to 1.04), and costs its memory.
         settings.threads = std::thread::hardware_concurrency() > 1 ? 1 : 0;
         try {
             deflater_.emplace(kBatch, settings);

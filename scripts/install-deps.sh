@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev                    # Qt Core, Gui, Widgets and Test (the window)
     libpng-dev                      # mazegen-cli: its PNG files
     libhpdf-dev                     # mazegen-cli's PDF module (libharu)
-    libisal-dev                     # the PDF module: its pages' drawing compressed (ISA-L)
+    libdeflate-dev                  # the PDF module: its pages' drawing compressed
     librsvg2-bin poppler-utils      # tests: rsvg-convert, pdftoppm, pdfinfo, pdftotext
     libgtest-dev libbenchmark-dev   # tests and benchmarks
     xvfb xauth xdotool x11-utils    # tests of the real window on a virtual display

@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <pthread.h>
+#include <sys/mman.h>
+
 #include <list>
 #include <optional>
 
@@ -379,6 +382,62 @@ TEST(PdfWriter, DrawsThePathOnlyOnTheAnswerPages) {
             expected.insert(1, "Name ___ Date ___");
         EXPECT_EQ(sheetLines(path, page), expected);
     }
+}
+
+// A document written again is the same file. No byte of it may hang on where the
+// writer's memory lies, which differs from run to run: here each writing runs on a
+// thread whose stack lies in another 64 KiB of one large mapping.
+TEST(PdfWriter, WritesTheSameBytesWhereverItsStackLies) {
+    std::vector<std::vector<std::string>> mazes;
+    for (const char* seed : {"70", "71", "72"})
+        mazes.push_back(textRows({"--size", "25x15", "--seed", seed, "--solution"}));
+    const formats::PdfModule::Loaded loaded = formats::PdfModule::load();
+    ASSERT_TRUE(loaded.module) << loaded.failure;
+    formats::DrawStyle style;
+    style.solution = true;
+
+    struct Writing {
+        const formats::PdfModule* module;
+        FixtureMazes* document;
+        StringSink sink;
+        bool failed = false;
+    };
+    const auto write = [](void* argument) -> void* {
+        auto* writing = static_cast<Writing*>(argument);
+        writing->failed = writing->module->write(*writing->document, writing->sink).has_value();
+        return nullptr;
+    };
+    FixtureMazes document(mazes, style);
+    Writing first{&*loaded.module, &document, {}};
+    write(&first);
+    ASSERT_FALSE(first.failed);
+
+    constexpr std::size_t kStackBytes = std::size_t{1} << 20;
+    constexpr std::size_t kStep = kStackBytes + (std::size_t{1} << 16);
+    constexpr std::size_t kPlaces = 400;
+    const std::size_t mappingBytes = kStep * kPlaces;
+    void* mapping = mmap(nullptr, mappingBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    int differing = 0;
+    for (std::size_t place = 0; place < kPlaces; ++place) {
+        Writing again{&*loaded.module, &document, {}};
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstack(&attributes, static_cast<char*>(mapping) + kStep * place,
+                              kStackBytes);
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(&thread, &attributes, write, &again), 0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attributes);
+        ASSERT_FALSE(again.failed);
+        if (again.sink.text != first.sink.text)
+            ++differing;
+        // The stack's pages go back, so that the mapping never holds more than one.
+        madvise(static_cast<char*>(mapping) + kStep * place, kStackBytes, MADV_DONTNEED);
+    }
+    munmap(mapping, mappingBytes);
+    EXPECT_EQ(differing, 0) << "of " << kPlaces << " writings";
 }
 
 // A caption too wide for a narrow page takes several lines, broken between the words
