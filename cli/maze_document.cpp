@@ -176,30 +176,26 @@ bool MazeDocument::grow(std::uint32_t seed, bool scoreTree) {
             analysis_ = maze::analyseLoopedMaze(maze_, doors, root_, loops, options.solution,
                                                 wantStatistics);
         }
-    } else if (wantStatistics && !scoreTree && measuredLater(options, format_)) {
-        progress_.solving();
-        // Corners doors are found from the ring alone. The measures are taken on another
-        // thread, from a copy of the passages it makes while the walls are drawn: so the
-        // grid is left as it is, and its rows show the doors laid over them (Rows). Where
-        // no thread can be had, here and now.
+    } else if (!scoreTree && options.openings == maze::Openings::Corners && !options.solution &&
+               (!wantStatistics || measuredLater(options, format_))) {
+        // Corners doors are found from the ring alone, with no walk. The grid is left as it
+        // is, and its rows show the doors laid over them (Rows): a PDF's measures are taken
+        // on another thread, from a copy of the passages it makes while the walls are
+        // drawn; where no thread can be had, here and now.
+        if (wantStatistics)
+            progress_.solving();
         analysis_ = maze::cornersDoors(maze_);
         if (analysis_.noRoomForDoors)
             return false;
-        const auto measure = [this, openings = options.openings] {
-            return maze::PassagesAnalysis(maze_, openings, false, true, root_).run();
-        };
-        try {
-            measuring_ = std::async(std::launch::async, measure);
-        } catch (const std::system_error&) {
-            analysis_.statistics = measure().statistics;
-        }
-    } else if (!wantStatistics && !options.solution &&
-               options.openings == maze::Openings::Corners) {
-        // Corners doors alone need no walk: they are found from the ring.
-        analysis_ = maze::cornersDoors(maze_);
-        for (const auto& door : {analysis_.entrance, analysis_.exit}) {
-            if (door)
-                maze_.setPassage(door->x, door->y);
+        if (wantStatistics) {
+            const auto measure = [this, openings = options.openings] {
+                return maze::PassagesAnalysis(maze_, openings, false, true, root_).run();
+            };
+            try {
+                measuring_ = std::async(std::launch::async, measure);
+            } catch (const std::system_error&) {
+                analysis_.statistics = measure().statistics;
+            }
         }
     } else if (wantStatistics || options.openings != maze::Openings::None) {
         progress_.solving();

@@ -109,8 +109,9 @@ class MazeDocument final : public formats::Document {
 
   private:
     // A finished maze with its doors, and its solution drawn over it when there is one.
-    // The doors are laid over the rows, as a grid still being copied for its measures
-    // has them not cut yet (they are passages where they are).
+    // The doors are laid over the rows: corners doors found from the ring are not cut
+    // into the grid, which a PDF's measures copy while its walls are drawn; doors found
+    // by the analysis are cut already, and laying them changes nothing.
     class Rows final : public formats::RowSource {
       public:
         Rows(const maze::LargeMaze& maze, const maze::MazeAnalysis& analysis)

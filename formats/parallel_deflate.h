@@ -29,7 +29,8 @@ namespace formats {
 //
 // With Settings::pieceCoder, each piece is instead a whole zlib stream of its own, made
 // by that coder: for a reader that takes a list of streams (a PDF page's contents), and
-// a coder that compresses whole buffers at once, such as ISA-L's, faster than zlib.
+// a coder such as libdeflate's that compresses whole buffers only, faster than zlib but
+// unable to end a piece on a full flush.
 //
 // Use from one thread: append() as long as mustTake() is false, and take the output in
 // order with oldest() and dropOldest() (a longjmp from between those calls is safe; the
